@@ -1,0 +1,18 @@
+#include "mainwindow.h"
+#include "startup.h"
+
+#include <QApplication>
+#include <QScreen>
+
+int main(int argc, char *argv[])
+{
+    Startup::disableScaling();
+    QApplication app(argc, argv);
+    Startup::configure(&app);
+
+    MainWindow window;
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        window.setGeometry(Startup::centredGeometry(window.size(), screen->availableGeometry()));
+    window.show();
+    return app.exec();
+}

@@ -1,0 +1,46 @@
+#include "startup.h"
+
+#include "theme.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QIcon>
+#include <QStyle>
+#include <QStyleFactory>
+
+using namespace Qt::StringLiterals;
+
+namespace Startup {
+
+void disableScaling()
+{
+    // The first name is the older switch, still set for toolkits that read it.
+    qputenv("QT_AUTO_SCREEN_SCALE_FACTOR", "0");
+    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+}
+
+void configure(QApplication *app)
+{
+    QApplication::setApplicationVersion(u"2.0"_s);
+    QApplication::setWindowIcon(QIcon(u":/AppIcon-512.png"_s));
+
+    const int fontId = QFontDatabase::addApplicationFont(u":/assets/DejaVuSans.ttf"_s);
+    if (fontId != -1) {
+        QFont font(QFontDatabase::applicationFontFamilies(fontId).constFirst());
+        font.setPixelSize(12);
+        QApplication::setFont(font);
+    }
+
+    if (QStyle *style = QStyleFactory::create(u"Fusion"_s))
+        QApplication::setStyle(style);
+
+    // After the style: the light theme takes the style's own palette.
+    Theme::apply(app);
+}
+
+QRect centredGeometry(const QSize &windowSize, const QRect &available)
+{
+    return QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, windowSize, available);
+}
+
+} // namespace Startup

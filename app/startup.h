@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QRect>
+
+class QApplication;
+
+namespace Startup {
+
+// Turns the toolkit's high-DPI scaling off; must run before the application object exists.
+void disableScaling();
+
+// Version, icon, bundled font, Fusion style and the stored theme.
+void configure(QApplication *app);
+
+// The window's client area centred on the available screen area.
+QRect centredGeometry(const QSize &windowSize, const QRect &available);
+
+} // namespace Startup

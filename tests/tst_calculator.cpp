@@ -1,0 +1,106 @@
+#include "calculator.h"
+
+#include <QTest>
+
+#include <cstring>
+
+using Calculator::Unit;
+
+// Every figure is the exact double: a fused multiply-add, a reciprocal in
+// place of a division or a regrouped sum each changes the last bits.
+class TestCalculator : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void exactResults_data();
+    void exactResults();
+    void combinedIsCompositionOfSteps();
+    void scaleRoundTripDrifts();
+    void unknownUnitActsAsUS();
+};
+
+namespace {
+enum Function { EAG, HbA1c, MgDlToMmolL, MmolLToMgDl, PercentToMmolMol, MmolMolToPercent };
+
+double call(Function function, double value, Unit unit)
+{
+    switch (function) {
+    case EAG: return Calculator::eAGFromHbA1c(value, unit);
+    case HbA1c: return Calculator::hbA1cFromEAG(value, unit);
+    case MgDlToMmolL: return Calculator::mgDlToMmolL(value);
+    case MmolLToMgDl: return Calculator::mmolLToMgDl(value);
+    case PercentToMmolMol: return Calculator::percentToMmolMol(value);
+    case MmolMolToPercent: return Calculator::mmolMolToPercent(value);
+    }
+    return 0;
+}
+
+bool sameBits(double a, double b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+} // namespace
+
+void TestCalculator::exactResults_data()
+{
+    QTest::addColumn<int>("function");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<int>("unit");
+    QTest::addColumn<double>("expected");
+
+    QTest::newRow("eAG of 7 percent") << int(EAG) << 7.0 << int(Calculator::US) << 154.2;
+    QTest::newRow("eAG of 4.75 percent, unfused") << int(EAG) << 4.75 << int(Calculator::US) << 89.62499999999999;
+    QTest::newRow("eAG of 6.75 percent, unfused") << int(EAG) << 6.75 << int(Calculator::US) << 147.02499999999998;
+    QTest::newRow("eAG of 1 percent is negative") << int(EAG) << 1.0 << int(Calculator::US) << -18.000000000000004;
+    QTest::newRow("eAG of 53 mmol/mol") << int(EAG) << 53.0 << int(Calculator::UK) << 8.567368222222221;
+    QTest::newRow("HbA1c of 154 mg/dl, sum before division") << int(HbA1c) << 154.0 << int(Calculator::US) << 6.993031358885017;
+    QTest::newRow("HbA1c of 8.5 mmol/L") << int(HbA1c) << 8.5 << int(Calculator::UK) << 52.55299651567944;
+    QTest::newRow("7 mg/dl, true division") << int(MgDlToMmolL) << 7.0 << int(Calculator::US) << 0.3888888888888889;
+    QTest::newRow("8.56 mmol/L to mg/dl") << int(MmolLToMgDl) << 8.56 << int(Calculator::US) << 154.08;
+    QTest::newRow("7 percent to mmol/mol, unfused") << int(PercentToMmolMol) << 7.0 << int(Calculator::US) << 53.00999999999999;
+    QTest::newRow("53 mmol/mol to percent") << int(MmolMolToPercent) << 53.0 << int(Calculator::US) << 7.00044;
+    QTest::newRow("53.01 mmol/mol to percent") << int(MmolMolToPercent) << 53.01 << int(Calculator::US) << 7.0013548000000005;
+    QTest::newRow("75 mmol/mol to percent, unfused") << int(MmolMolToPercent) << 75.0 << int(Calculator::US) << 9.013000000000002;
+    QTest::newRow("zero percent to mmol/mol") << int(PercentToMmolMol) << 0.0 << int(Calculator::US) << -23.5;
+}
+
+void TestCalculator::exactResults()
+{
+    QFETCH(int, function);
+    QFETCH(double, value);
+    QFETCH(int, unit);
+    QFETCH(double, expected);
+
+    const double result = call(Function(function), value, Unit(unit));
+    QVERIFY2(sameBits(result, expected),
+             qPrintable(QString::number(result, 'g', 17) + u" != "_qs + QString::number(expected, 'g', 17)));
+}
+
+void TestCalculator::combinedIsCompositionOfSteps()
+{
+    const double composed = Calculator::mgDlToMmolL(
+        Calculator::eAGFromHbA1c(Calculator::mmolMolToPercent(53), Calculator::US));
+    QVERIFY(sameBits(Calculator::eAGFromHbA1c(53, Calculator::UK), composed));
+
+    const double back = Calculator::percentToMmolMol(
+        Calculator::hbA1cFromEAG(Calculator::mmolLToMgDl(8.5), Calculator::US));
+    QVERIFY(sameBits(Calculator::hbA1cFromEAG(8.5, Calculator::UK), back));
+}
+
+void TestCalculator::scaleRoundTripDrifts()
+{
+    const double mmolMol = Calculator::percentToMmolMol(7);
+    QVERIFY(sameBits(Calculator::mmolMolToPercent(mmolMol), 7.0013548));
+    QVERIFY(!sameBits(Calculator::mmolMolToPercent(mmolMol), 7.0));
+}
+
+void TestCalculator::unknownUnitActsAsUS()
+{
+    const Unit other = Unit(2);
+    QVERIFY(sameBits(Calculator::eAGFromHbA1c(7, other), Calculator::eAGFromHbA1c(7, Calculator::US)));
+    QVERIFY(sameBits(Calculator::hbA1cFromEAG(154, other), Calculator::hbA1cFromEAG(154, Calculator::US)));
+}
+
+QTEST_APPLESS_MAIN(TestCalculator)
+#include "tst_calculator.moc"

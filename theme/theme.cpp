@@ -1,0 +1,106 @@
+#include "theme.h"
+
+#include <QApplication>
+#include <QColor>
+#include <QFile>
+#include <QPalette>
+#include <QSettings>
+#include <QStyle>
+
+namespace Theme {
+
+namespace {
+
+bool darkCached = false;
+bool darkInit = false;
+
+const QString organisation = QStringLiteral("Orbelle");
+const QString application = QStringLiteral("Vireta");
+const QString darkModeKey = QStringLiteral("darkMode");
+
+bool readDark()
+{
+    if (darkInit)
+        return darkCached;
+    const QSettings settings(organisation, application);
+    darkCached = settings.value(darkModeKey, false).toBool();
+    darkInit = true;
+    return darkCached;
+}
+
+QPalette darkPalette()
+{
+    const QColor background(28, 28, 30);
+    const QColor raised(44, 44, 46);
+    const QColor text(235, 235, 245);
+    const QColor accent(10, 132, 255);
+    const QColor white(255, 255, 255);
+
+    QPalette palette;
+    palette.setColor(QPalette::Window, background);
+    palette.setColor(QPalette::WindowText, text);
+    palette.setColor(QPalette::Base, background);
+    palette.setColor(QPalette::AlternateBase, raised);
+    palette.setColor(QPalette::ToolTipBase, raised);
+    palette.setColor(QPalette::ToolTipText, text);
+    palette.setColor(QPalette::Text, text);
+    palette.setColor(QPalette::Button, QColor(58, 58, 60));
+    palette.setColor(QPalette::ButtonText, text);
+    palette.setColor(QPalette::BrightText, white);
+    palette.setColor(QPalette::Highlight, accent);
+    palette.setColor(QPalette::HighlightedText, white);
+    palette.setColor(QPalette::Link, accent);
+    palette.setColor(QPalette::PlaceholderText, QColor(142, 142, 147));
+    return palette;
+}
+
+} // namespace
+
+bool isDark()
+{
+    return readDark();
+}
+
+void setDark(bool dark)
+{
+    // The cache rules for the rest of the run even if the write below fails.
+    darkCached = dark;
+    darkInit = true;
+    QSettings settings(organisation, application);
+    settings.setValue(darkModeKey, dark);
+}
+
+QString styleSheet()
+{
+    QFile file(isDark() ? QStringLiteral(":/style-dark.qss") : QStringLiteral(":/style.qss"));
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromUtf8(file.readAll());
+}
+
+Colors colors()
+{
+    if (isDark()) {
+        return {
+            QStringLiteral("#2C2C2E"), QStringLiteral("#3A3A3C"), QStringLiteral("#545458"),
+            QStringLiteral("#48484A"), QStringLiteral("#0A84FF"), QStringLiteral("#FFFFFF"),
+            QStringLiteral("#AEAEB2"), QStringLiteral("#545458"), QStringLiteral("#3A3A3C"),
+            QStringLiteral("#2C2C2E"),
+        };
+    }
+    return {
+        QStringLiteral("#9A9A9A"), QStringLiteral("#E5E5EA"), QStringLiteral("#AEAEB2"),
+        QStringLiteral("#C7C7CC"), QStringLiteral("#007AFF"), QStringLiteral("#000000"),
+        QStringLiteral("#333333"), QStringLiteral("#CCCCCC"), QStringLiteral("#FFFFFF"),
+        QStringLiteral("#E5E5EA"),
+    };
+}
+
+void apply(QApplication *app)
+{
+    app->setStyleSheet(styleSheet());
+    // The light theme takes the palette of the style in force (Fusion).
+    QApplication::setPalette(isDark() ? darkPalette() : QApplication::style()->standardPalette());
+}
+
+} // namespace Theme

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QList>
+#include <QMainWindow>
+#include <QString>
+
+class QButtonGroup;
+class QCheckBox;
+class QGridLayout;
+class QLabel;
+class QPushButton;
+
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    // The calculation direction; each value is the id of the mode button that selects it.
+    enum Mode : qint32 {
+        EAGFromHbA1c = 0, // HbA1c entered, eAG shown
+        HbA1cFromEAG = 1, // eAG entered, HbA1c shown
+    };
+
+    explicit MainWindow(QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+private slots:
+    void digitPressed();
+    void dotPressed();
+    void backspacePressed();
+    void clearPressed();
+    void equalsPressed();
+    void modeChanged(int id);
+    void toggleUKUS();
+    void toggleTheme();
+    void showHelp();
+
+private:
+    double parseInput() const;
+    void updateDisplay();
+    void updateResultLabels();
+    void applyTheme();
+
+    QString entry;
+    Mode mode = HbA1cFromEAG;
+    bool ukUnits = false;
+    bool resultShown = false;
+
+    QGridLayout *keypadGrid = nullptr;
+    QPushButton *calcEagButton = nullptr;
+    QPushButton *calcHbA1cButton = nullptr;
+    QButtonGroup *modeGroup = nullptr;
+    QCheckBox *ukCheck = nullptr;
+    QCheckBox *darkCheck = nullptr;
+    QPushButton *helpButton = nullptr;
+    QWidget *modeSegment = nullptr;
+    QLabel *calculationLabel = nullptr;
+    QLabel *inputCaption = nullptr;
+    QLabel *inputValue = nullptr;
+    QLabel *result1Caption = nullptr;
+    QLabel *result1Value = nullptr;
+    QLabel *result2Caption = nullptr;
+    QLabel *result2Value = nullptr;
+    QWidget *displayCard = nullptr;
+    QList<QPushButton *> digitButtons;
+    QList<QPushButton *> functionButtons;
+    QPushButton *equalsButton = nullptr;
+};
