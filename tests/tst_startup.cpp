@@ -1,0 +1,101 @@
+#include "mainwindow.h"
+#include "startup.h"
+
+#include <QApplication>
+#include <QFontInfo>
+#include <QIcon>
+#include <QLabel>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+class TestStartup : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void scalingStaysOff();
+    void applicationSettings();
+    void centredGeometry_data();
+    void centredGeometry();
+    void closingTheWindowEndsTheRun();
+};
+
+void TestStartup::scalingStaysOff()
+{
+    // main() left both at "0" although the test environment said "1".
+    QCOMPARE(qgetenv("QT_ENABLE_HIGHDPI_SCALING"), QByteArray("0"));
+    QCOMPARE(qgetenv("QT_AUTO_SCREEN_SCALE_FACTOR"), QByteArray("0"));
+}
+
+void TestStartup::applicationSettings()
+{
+    QCOMPARE(QCoreApplication::applicationVersion(), QStringLiteral("2.0"));
+    // The style hides behind the style-sheet style; its palette shows it is
+    // Fusion, installed before the light theme took that palette.
+    const std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
+    QCOMPARE(QApplication::palette(), fusion->standardPalette());
+    QCOMPARE(QApplication::windowIcon().pixmap(QSize(1024, 1024)).size(), QSize(512, 512));
+
+    const QFont font = QApplication::font();
+    QCOMPARE(font.family(), QStringLiteral("DejaVu Sans"));
+    QCOMPARE(font.pixelSize(), 12);
+    QCOMPARE(font.weight(), QFont::Normal);
+    QVERIFY(!font.italic());
+
+    // A widget with no font of its own shows the bundled font.
+    QLabel label(QStringLiteral("154"));
+    const QFontInfo shown(label.font());
+    QCOMPARE(shown.family(), QStringLiteral("DejaVu Sans"));
+    QCOMPARE(shown.pixelSize(), 12);
+}
+
+void TestStartup::centredGeometry_data()
+{
+    QTest::addColumn<QRect>("available");
+    QTest::addColumn<QPoint>("topLeft");
+
+    QTest::newRow("full HD less a panel") << QRect(0, 0, 1920, 1040) << QPoint(738, 200);
+    QTest::newRow("panel at the top") << QRect(0, 40, 1920, 1040) << QPoint(738, 240);
+    QTest::newRow("second screen to the right") << QRect(1920, 0, 1280, 1024) << QPoint(2338, 192);
+    QTest::newRow("odd sizes halve downwards") << QRect(0, 0, 1367, 769) << QPoint(461, 64);
+    QTest::newRow("screen smaller than window") << QRect(0, 0, 400, 600) << QPoint(-22, -20);
+}
+
+void TestStartup::centredGeometry()
+{
+    QFETCH(QRect, available);
+    QFETCH(QPoint, topLeft);
+
+    const QRect placed = Startup::centredGeometry(QSize(445, 640), available);
+    QCOMPARE(placed.topLeft(), topLeft);
+    QCOMPARE(placed.size(), QSize(445, 640));
+}
+
+void TestStartup::closingTheWindowEndsTheRun()
+{
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTimer::singleShot(0, &window, &QWidget::close);
+    QCOMPARE(QApplication::exec(), 0);
+    QVERIFY(!window.isVisible());
+}
+
+int main(int argc, char *argv[])
+{
+    QTemporaryDir configHome;
+    qputenv("XDG_CONFIG_HOME", configHome.path().toLocal8Bit());
+    qputenv("QT_ENABLE_HIGHDPI_SCALING", "1");
+    // Another default style, so that only start-up can make it Fusion.
+    qputenv("QT_STYLE_OVERRIDE", "Windows");
+    Startup::disableScaling();
+    QApplication app(argc, argv);
+    Startup::configure(&app);
+    TestStartup test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_startup.moc"
