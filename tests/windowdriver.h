@@ -18,25 +18,8 @@ public:
     {
     }
 
-    QPushButton *button(const QString &text) const
-    {
-        const auto buttons = window->findChildren<QPushButton *>();
-        for (QPushButton *button : buttons) {
-            if (button->text() == text)
-                return button;
-        }
-        return nullptr;
-    }
-
-    QCheckBox *checkBox(const QString &text) const
-    {
-        const auto boxes = window->findChildren<QCheckBox *>();
-        for (QCheckBox *box : boxes) {
-            if (box->text() == text)
-                return box;
-        }
-        return nullptr;
-    }
+    QPushButton *button(const QString &text) const { return findByText<QPushButton>(text); }
+    QCheckBox *checkBox(const QString &text) const { return findByText<QCheckBox>(text); }
 
     QPushButton *backspaceKey() const
     {
@@ -91,4 +74,16 @@ public:
 
     MainWindow *const window;
     QWidget *const card;
+
+private:
+    template<typename Button>
+    Button *findByText(const QString &text) const
+    {
+        const auto buttons = window->findChildren<Button *>();
+        for (Button *button : buttons) {
+            if (button->text() == text)
+                return button;
+        }
+        return nullptr;
+    }
 };
