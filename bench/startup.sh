@@ -1,0 +1,156 @@
+#!/bin/bash
+# Start-up benchmark: runs Vireta and the bare Qt baseline alternately under
+# Xvfb on the xcb platform and reports, for each, the median and spread of the
+# wall time from process start to the first mapped window and of the peak
+# resident memory (VmHWM) once the window is up, with the ratios
+# Vireta/baseline.
+#
+#   bench/startup.sh [--runs N] [--warmup N] [--settle SECONDS] [--dark]
+#                    [--build DIR] [--raw FILE]
+#
+# --build defaults to build-bench beside this folder, configured with
+# -DVIRETA_BUILD_BENCH=ON -DCMAKE_BUILD_TYPE=Release. --dark starts Vireta with
+# a stored dark preference. --raw writes every measurement as CSV.
+set -euo pipefail
+
+here="$(cd "$(dirname "$0")" && pwd)"
+build="$here/../build-bench"
+runs=21
+warmup=3
+settle=0.5
+dark=0
+raw=""
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --runs) runs="$2"; shift 2 ;;
+        --warmup) warmup="$2"; shift 2 ;;
+        --settle) settle="$2"; shift 2 ;;
+        --dark) dark=1; shift ;;
+        --build) build="$2"; shift 2 ;;
+        --raw) raw="$2"; shift 2 ;;
+        *) echo "unknown option: $1" >&2; exit 2 ;;
+    esac
+done
+if [ "$runs" -lt 15 ]; then
+    echo "at least 15 runs each are needed for a useful median" >&2
+    exit 2
+fi
+
+vireta="$build/app/vireta"
+baseline="$build/bench/vireta_baseline"
+watch="$build/bench/startwatch"
+for program in "$vireta" "$baseline" "$watch"; do
+    if [ ! -x "$program" ]; then
+        echo "missing $program: build with -DVIRETA_BUILD_BENCH=ON first" >&2
+        exit 2
+    fi
+done
+
+# A private configuration, cache and runtime folder: the user's own settings
+# are never read or written, and both programs see the same empty state.
+work="$(mktemp -d)"
+xvfb=""
+cleanup() {
+    if [ -n "$xvfb" ]; then
+        kill "$xvfb" 2>/dev/null || true
+        wait "$xvfb" 2>/dev/null || true
+    fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+mkdir -p "$work/config" "$work/cache" "$work/runtime"
+chmod 700 "$work/runtime"
+export XDG_CONFIG_HOME="$work/config"
+export XDG_CACHE_HOME="$work/cache"
+export XDG_RUNTIME_DIR="$work/runtime"
+export QT_QPA_PLATFORM=xcb
+unset QT_ENABLE_HIGHDPI_SCALING QT_AUTO_SCREEN_SCALE_FACTOR QT_SCALE_FACTOR QT_STYLE_OVERRIDE WAYLAND_DISPLAY
+if [ "$dark" -eq 1 ]; then
+    mkdir -p "$XDG_CONFIG_HOME/Orbelle"
+    printf '[General]\ndarkMode=true\n' > "$XDG_CONFIG_HOME/Orbelle/Vireta.conf"
+fi
+
+# Our own X server; it writes its display number once it accepts clients.
+exec 3> "$work/display"
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb=$!
+exec 3>&-
+for _ in $(seq 100); do
+    [ -s "$work/display" ] && break
+    sleep 0.05
+done
+if [ ! -s "$work/display" ]; then
+    echo "Xvfb did not start:" >&2
+    cat "$work/xvfb.log" >&2
+    exit 1
+fi
+export DISPLAY=":$(head -n1 "$work/display")"
+
+# One start: prints "MILLISECONDS KILOBYTES".
+measure() {
+    local program="$1" line pid ms hwm
+    coproc WATCH { "$watch" "$program"; }
+    local watcher=$WATCH_PID
+    if ! read -r line <&"${WATCH[0]}"; then
+        wait "$watcher" || true
+        echo "no window from $program" >&2
+        return 1
+    fi
+    read -r pid ms <<<"$line"
+    # Let the first frame be drawn before reading the peak.
+    sleep "$settle"
+    hwm=$(awk '/^VmHWM:/ { print $2 }' "/proc/$pid/status")
+    kill -TERM "$pid"
+    wait "$watcher" || true
+    echo "$ms $hwm"
+}
+
+echo "program,run,ms,vmhwm_kb" > "$work/raw.csv"
+record() {
+    local name="$1" program="$2" run="$3" result
+    result=$(measure "$program")
+    echo "$name,$run,${result% *},${result#* }" >> "$work/raw.csv"
+}
+
+for i in $(seq "$warmup"); do
+    measure "$vireta" >/dev/null
+    measure "$baseline" >/dev/null
+done
+# Alternate which program goes first, so neither always follows the other.
+for i in $(seq "$runs"); do
+    if [ $((i % 2)) -eq 1 ]; then
+        record vireta "$vireta" "$i"
+        record baseline "$baseline" "$i"
+    else
+        record baseline "$baseline" "$i"
+        record vireta "$vireta" "$i"
+    fi
+done
+[ -n "$raw" ] && cp "$work/raw.csv" "$raw"
+
+# Median, quartiles and range of one column for one program.
+stats() {
+    local name="$1" column="$2"
+    awk -F, -v name="$name" -v column="$column" 'NR > 1 && $1 == name { print $column }' "$work/raw.csv" |
+        sort -g |
+        awk '{ v[NR] = $1 }
+             function q(p,   h, l) { h = (NR - 1) * p + 1; l = int(h); return v[l] + (h - l) * (v[l + 1 < NR ? l + 1 : NR] - v[l]) }
+             END { printf "%.2f %.2f %.2f %.2f %.2f", q(0.5), q(0.25), q(0.75), v[1], v[NR] }'
+}
+
+theme=light
+[ "$dark" -eq 1 ] && theme=dark
+echo "Start-up under Xvfb, xcb platform, $runs runs each after $warmup warm-up runs each ($theme theme)"
+printf '%-22s %10s %10s %10s %10s %10s\n' "" median q1 q3 min max
+read -r vt vt1 vt3 vtmin vtmax <<<"$(stats vireta 3)"
+read -r bt bt1 bt3 btmin btmax <<<"$(stats baseline 3)"
+read -r vm vm1 vm3 vmmin vmmax <<<"$(stats vireta 4)"
+read -r bm bm1 bm3 bmmin bmmax <<<"$(stats baseline 4)"
+printf '%-22s %10s %10s %10s %10s %10s\n' "vireta start (ms)" "$vt" "$vt1" "$vt3" "$vtmin" "$vtmax"
+printf '%-22s %10s %10s %10s %10s %10s\n' "baseline start (ms)" "$bt" "$bt1" "$bt3" "$btmin" "$btmax"
+printf '%-22s %10s %10s %10s %10s %10s\n' "vireta VmHWM (kB)" "$vm" "$vm1" "$vm3" "$vmmin" "$vmmax"
+printf '%-22s %10s %10s %10s %10s %10s\n' "baseline VmHWM (kB)" "$bm" "$bm1" "$bm3" "$bmmin" "$bmmax"
+awk -v vt="$vt" -v bt="$bt" -v vm="$vm" -v bm="$bm" 'BEGIN {
+    printf "ratio start-up (median): %.3f  (target <= 1.15)\n", vt / bt
+    printf "ratio peak memory (median): %.3f  (target <= 1.15)\n", vm / bm
+}'
