@@ -49,6 +49,15 @@ QString formatResult(double value)
 
 const QString transparentSheet = u"background: transparent;"_s;
 
+// A figure on the card is read out as "caption: number": the caption is the
+// label's accessible name and the number its description, which also tells a
+// screen reader each time the number changes.
+void showFigure(QLabel *label, const QString &text)
+{
+    label->setText(text);
+    label->setAccessibleDescription(text);
+}
+
 } // namespace
 
 MainWindow::MainWindow(QWidget *parent)
@@ -68,6 +77,7 @@ MainWindow::MainWindow(QWidget *parent)
     helpButton->setObjectName(u"helpButton"_s);
     helpButton->setFixedSize(32, 32);
     helpButton->setToolTip(u"Help"_s);
+    helpButton->setAccessibleName(u"Help"_s);
     QFont helpFont(u"DejaVu Sans"_s);
     helpFont.setPixelSize(18);
     helpFont.setBold(true);
@@ -210,23 +220,24 @@ MainWindow::MainWindow(QWidget *parent)
         QString text;
         KeyKind kind;
         void (MainWindow::*slot)();
+        QString spokenName = {}; // for keys that show a symbol
     };
     // Row by row, left to right, four keys a row.
     const KeyDef keys[] = {
         {u"7"_s, Digit, &MainWindow::digitPressed},
         {u"8"_s, Digit, &MainWindow::digitPressed},
         {u"9"_s, Digit, &MainWindow::digitPressed},
-        {u"C"_s, Function, &MainWindow::clearPressed},
+        {u"C"_s, Function, &MainWindow::clearPressed, u"Clear"_s},
         {u"4"_s, Digit, &MainWindow::digitPressed},
         {u"5"_s, Digit, &MainWindow::digitPressed},
         {u"6"_s, Digit, &MainWindow::digitPressed},
-        {u"\u232B"_s, Function, &MainWindow::backspacePressed},
+        {u"\u232B"_s, Function, &MainWindow::backspacePressed, u"Backspace"_s},
         {u"1"_s, Digit, &MainWindow::digitPressed},
         {u"2"_s, Digit, &MainWindow::digitPressed},
         {u"3"_s, Digit, &MainWindow::digitPressed},
-        {u"="_s, Equals, &MainWindow::equalsPressed},
+        {u"="_s, Equals, &MainWindow::equalsPressed, u"Calculate"_s},
         {u"0"_s, Digit, &MainWindow::digitPressed},
-        {u"."_s, Digit, &MainWindow::dotPressed},
+        {u"."_s, Digit, &MainWindow::dotPressed, u"Decimal point"_s},
     };
     int cell = 0;
     for (const KeyDef &def : keys) {
@@ -239,6 +250,8 @@ MainWindow::MainWindow(QWidget *parent)
             font.setPixelSize(14);
             key->setFont(font);
         }
+        if (!def.spokenName.isEmpty())
+            key->setAccessibleName(def.spokenName);
         connect(key, &QPushButton::clicked, this, def.slot);
         keypadGrid->addWidget(key, cell / 4, cell % 4);
         ++cell;
@@ -351,8 +364,8 @@ void MainWindow::equalsPressed()
         usFigure = ukUnits ? Calculator::mmolMolToPercent(hbA1c) : hbA1c;
         ukFigure = ukUnits ? hbA1c : Calculator::percentToMmolMol(hbA1c);
     }
-    result1Value->setText(formatResult(usFigure));
-    result2Value->setText(formatResult(ukFigure));
+    showFigure(result1Value, formatResult(usFigure));
+    showFigure(result2Value, formatResult(ukFigure));
     resultShown = true;
     updateDisplay();
 }
@@ -366,10 +379,10 @@ double MainWindow::parseInput() const
 
 void MainWindow::updateDisplay()
 {
-    inputValue->setText(entry.isEmpty() ? u"0"_s : entry);
+    showFigure(inputValue, entry.isEmpty() ? u"0"_s : entry);
     if (!resultShown) {
-        result1Value->setText(u"0"_s);
-        result2Value->setText(u"0"_s);
+        showFigure(result1Value, u"0"_s);
+        showFigure(result2Value, u"0"_s);
     }
 }
 
@@ -421,6 +434,9 @@ void MainWindow::updateResultLabels()
     inputCaption->setText(captions.input);
     result1Caption->setText(captions.result1);
     result2Caption->setText(captions.result2);
+    inputValue->setAccessibleName(captions.input);
+    result1Value->setAccessibleName(captions.result1);
+    result2Value->setAccessibleName(captions.result2);
 }
 
 void MainWindow::applyTheme()
