@@ -23,6 +23,8 @@ void configure(QApplication *app)
 {
     QApplication::setApplicationVersion(u"2.0"_s);
     QApplication::setWindowIcon(QIcon(u":/AppIcon-512.png"_s));
+    // Lets the desktop match the running window to its menu entry and icon.
+    QGuiApplication::setDesktopFileName(u"app.orbelle.Vireta"_s);
 
     const int fontId = QFontDatabase::addApplicationFont(u":/assets/DejaVuSans.ttf"_s);
     if (fontId != -1) {
