@@ -1,0 +1,94 @@
+#!/bin/sh
+# Checks the desktop integration of the build in ./build (configured and built
+# by scripts/setup.sh): the menu entry and metainfo validate, an install holds
+# every file, the Debian package carries them with its library dependencies,
+# installs with apt, and the installed program opens its window.
+set -eu
+cd "$(dirname "$0")/.."
+
+app_id=app.orbelle.Vireta
+packages="desktop-file-utils appstream dpkg-dev file xvfb xauth xdotool x11-utils"
+missing=""
+for package in $packages; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "ok installed" || missing="$missing $package"
+done
+if [ -n "$missing" ]; then
+    echo "Installing:$missing"
+    if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi
+    $sudo apt-get update
+    # shellcheck disable=SC2086
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends $missing
+fi
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+# desktop-file-validate exits 0 even on errors: its silence is the pass.
+validate_desktop() {
+    report=$(desktop-file-validate "$1" 2>&1) || true
+    [ -z "$report" ] || fail "desktop-file-validate $1: $report"
+    echo "desktop-file-validate $1: clean"
+}
+
+validate_desktop packaging/$app_id.desktop
+appstreamcli validate --no-net --strict packaging/$app_id.metainfo.xml
+
+stage=build/stage
+rm -rf "$stage"
+DESTDIR="$PWD/$stage" cmake --install build --prefix /usr >/dev/null
+installed="usr/bin/vireta
+usr/share/applications/$app_id.desktop
+usr/share/metainfo/$app_id.metainfo.xml
+usr/share/icons/hicolor/256x256/apps/$app_id.png
+usr/share/icons/hicolor/512x512/apps/$app_id.png"
+for path in $installed; do
+    [ -f "$stage/$path" ] || fail "the install lacks /$path"
+done
+[ -x "$stage/usr/bin/vireta" ] || fail "/usr/bin/vireta is not executable"
+for size in 256 512; do
+    file "$stage/usr/share/icons/hicolor/${size}x$size/apps/$app_id.png" | grep -q "PNG image data, $size x $size" \
+        || fail "the ${size}x$size icon is not a $size x $size PNG"
+done
+echo "install into $stage: every file present"
+validate_desktop "$stage/usr/share/applications/$app_id.desktop"
+appstreamcli validate-tree --no-net --strict "$stage"
+
+rm -f build/vireta_*.deb
+(cd build && cpack -G DEB >/dev/null)
+set -- build/vireta_*.deb
+[ -f "$1" ] || fail "cpack made no build/vireta_*.deb"
+deb=$1
+contents=$(dpkg-deb -c "$deb")
+for path in $installed; do
+    echo "$contents" | grep -q " \./$path\$" || fail "$deb lacks /$path"
+done
+depends=$(dpkg-deb -f "$deb" Depends)
+for library in libqt6core6 libqt6gui6 libqt6widgets6 libc6 libstdc++6 qt6-qpa-plugins; do
+    echo "$depends" | grep -q "\b$library\b" || fail "$deb does not depend on $library: $depends"
+done
+echo "$deb: every file present; Depends: $depends"
+
+# Install as a user would, and see the window open from the menu entry's
+# command, with the class the entry names for it.
+DEBIAN_FRONTEND=noninteractive apt-get install -y "./$deb" >/dev/null
+trap 'DEBIAN_FRONTEND=noninteractive apt-get remove -y vireta >/dev/null' EXIT
+window_class=$(sed -n 's/^StartupWMClass=//p' /usr/share/applications/$app_id.desktop)
+command=$(sed -n 's/^Exec=//p' /usr/share/applications/$app_id.desktop)
+config=$(mktemp -d)
+XDG_CONFIG_HOME="$config" QT_QPA_PLATFORM=xcb xvfb-run -a sh -c '
+    "$1" & pid=$!
+    for _ in $(seq 50); do
+        window=$(xdotool search --onlyvisible --name "^Vireta\$" 2>/dev/null | head -n 1)
+        [ -n "$window" ] && break
+        sleep 0.2
+    done
+    [ -n "$window" ] && xprop -id "$window" WM_CLASS
+    kill "$pid"
+' sh "$command" >"$config/window" 2>/dev/null || true
+grep -q "WM_CLASS(STRING) = \"$window_class\", \"$window_class\"" "$config/window" \
+    || fail "the installed $command opened no window of class $window_class: $(cat "$config/window")"
+rm -rf "$config"
+echo "installed $command opened its window, class $window_class"
+echo "desktop integration: all checks passed"
