@@ -7,18 +7,7 @@ set -eu
 cd "$(dirname "$0")/.."
 
 app_id=app.orbelle.Vireta
-packages="desktop-file-utils appstream dpkg-dev file xvfb xauth xdotool x11-utils"
-missing=""
-for package in $packages; do
-    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "ok installed" || missing="$missing $package"
-done
-if [ -n "$missing" ]; then
-    echo "Installing:$missing"
-    if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi
-    $sudo apt-get update
-    # shellcheck disable=SC2086
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends $missing
-fi
+sh scripts/install-missing.sh desktop-file-utils appstream dpkg-dev file xvfb xauth xdotool x11-utils
 
 fail() {
     echo "FAIL: $*" >&2

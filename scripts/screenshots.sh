@@ -4,22 +4,15 @@
 # shown, and the help dialog. Usage: sh scripts/screenshots.sh [program]
 # (default build/app/vireta, else the installed vireta). PNGs go to docs/.
 set -eu
+if [ $# -gt 0 ]; then
+    program=$(realpath "$1")
+    set -- "$program"
+fi
 cd "$(dirname "$0")/.."
 
 if [ -z "${VIRETA_SHOTS_DISPLAY:-}" ]; then
-    packages="xvfb xauth xdotool x11-utils imagemagick"
-    missing=""
-    for package in $packages; do
-        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "ok installed" || missing="$missing $package"
-    done
-    if [ -n "$missing" ]; then
-        echo "Installing:$missing"
-        if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi
-        $sudo apt-get update
-        # shellcheck disable=SC2086
-        DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends $missing
-    fi
-    exec env VIRETA_SHOTS_DISPLAY=1 xvfb-run -a -s "-screen 0 1280x800x24" sh "$0" "$@"
+    sh scripts/install-missing.sh xvfb xauth xdotool x11-utils imagemagick
+    exec env VIRETA_SHOTS_DISPLAY=1 xvfb-run -a -s "-screen 0 1280x800x24" sh "$PWD/scripts/screenshots.sh" "$@"
 fi
 
 program="${1:-}"
