@@ -3,14 +3,17 @@
 # Xvfb on the xcb platform and reports, for each, the median and spread of the
 # wall time from process start to the first mapped window and of the peak
 # resident memory (VmHWM) once the window is up, with the ratios
-# Vireta/baseline.
+# Vireta/baseline. The CPU time that the program had used when its window
+# mapped is shown beside the wall time: it varies less on a busy machine.
 #
 #   bench/startup.sh [--runs N] [--warmup N] [--settle SECONDS] [--dark]
-#                    [--build DIR] [--raw FILE]
+#                    [--build DIR] [--vireta PROGRAM] [--raw FILE]
 #
 # --build defaults to build-bench beside this folder, configured with
-# -DVIRETA_BUILD_BENCH=ON -DCMAKE_BUILD_TYPE=Release. --dark starts Vireta with
-# a stored dark preference. --raw writes every measurement as CSV.
+# -DVIRETA_BUILD_BENCH=ON -DCMAKE_BUILD_TYPE=Release. --vireta measures another
+# build of the program against the same baseline (to try out a change).
+# --dark starts Vireta with a stored dark preference. --raw writes every
+# measurement as CSV.
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -20,6 +23,7 @@ warmup=3
 settle=0.5
 dark=0
 raw=""
+vireta=""
 while [ $# -gt 0 ]; do
     case "$1" in
         --runs) runs="$2"; shift 2 ;;
@@ -28,6 +32,7 @@ while [ $# -gt 0 ]; do
         --dark) dark=1; shift ;;
         --build) build="$2"; shift 2 ;;
         --raw) raw="$2"; shift 2 ;;
+        --vireta) vireta="$2"; shift 2 ;;
         *) echo "unknown option: $1" >&2; exit 2 ;;
     esac
 done
@@ -36,7 +41,7 @@ if [ "$runs" -lt 15 ]; then
     exit 2
 fi
 
-vireta="$build/app/vireta"
+[ -n "$vireta" ] || vireta="$build/app/vireta"
 baseline="$build/bench/vireta_baseline"
 watch="$build/bench/startwatch"
 for program in "$vireta" "$baseline" "$watch"; do
@@ -86,9 +91,9 @@ if [ ! -s "$work/display" ]; then
 fi
 export DISPLAY=":$(head -n1 "$work/display")"
 
-# One start: prints "MILLISECONDS KILOBYTES".
+# One start: prints "WALL_MS CPU_MS VMHWM_KB".
 measure() {
-    local program="$1" line pid ms hwm
+    local program="$1" line pid ms cpu hwm
     coproc WATCH { "$watch" "$program"; }
     local watcher=$WATCH_PID
     if ! read -r line <&"${WATCH[0]}"; then
@@ -96,20 +101,20 @@ measure() {
         echo "no window from $program" >&2
         return 1
     fi
-    read -r pid ms <<<"$line"
+    read -r pid ms cpu <<<"$line"
     # Let the first frame be drawn before reading the peak.
     sleep "$settle"
     hwm=$(awk '/^VmHWM:/ { print $2 }' "/proc/$pid/status")
     kill -TERM "$pid"
     wait "$watcher" || true
-    echo "$ms $hwm"
+    echo "$ms $cpu $hwm"
 }
 
-echo "program,run,ms,vmhwm_kb" > "$work/raw.csv"
+echo "program,run,wall_ms,cpu_ms,vmhwm_kb" > "$work/raw.csv"
 record() {
-    local name="$1" program="$2" run="$3" result
-    result=$(measure "$program")
-    echo "$name,$run,${result% *},${result#* }" >> "$work/raw.csv"
+    local name="$1" program="$2" run="$3" ms cpu hwm
+    read -r ms cpu hwm <<<"$(measure "$program")"
+    echo "$name,$run,$ms,$cpu,$hwm" >> "$work/raw.csv"
 }
 
 for i in $(seq "$warmup"); do
@@ -141,16 +146,22 @@ stats() {
 theme=light
 [ "$dark" -eq 1 ] && theme=dark
 echo "Start-up under Xvfb, xcb platform, $runs runs each after $warmup warm-up runs each ($theme theme)"
-printf '%-22s %10s %10s %10s %10s %10s\n' "" median q1 q3 min max
-read -r vt vt1 vt3 vtmin vtmax <<<"$(stats vireta 3)"
-read -r bt bt1 bt3 btmin btmax <<<"$(stats baseline 3)"
-read -r vm vm1 vm3 vmmin vmmax <<<"$(stats vireta 4)"
-read -r bm bm1 bm3 bmmin bmmax <<<"$(stats baseline 4)"
-printf '%-22s %10s %10s %10s %10s %10s\n' "vireta start (ms)" "$vt" "$vt1" "$vt3" "$vtmin" "$vtmax"
-printf '%-22s %10s %10s %10s %10s %10s\n' "baseline start (ms)" "$bt" "$bt1" "$bt3" "$btmin" "$btmax"
-printf '%-22s %10s %10s %10s %10s %10s\n' "vireta VmHWM (kB)" "$vm" "$vm1" "$vm3" "$vmmin" "$vmmax"
-printf '%-22s %10s %10s %10s %10s %10s\n' "baseline VmHWM (kB)" "$bm" "$bm1" "$bm3" "$bmmin" "$bmmax"
-awk -v vt="$vt" -v bt="$bt" -v vm="$vm" -v bm="$bm" 'BEGIN {
-    printf "ratio start-up (median): %.3f  (target <= 1.15)\n", vt / bt
-    printf "ratio peak memory (median): %.3f  (target <= 1.15)\n", vm / bm
+printf '%-24s %10s %10s %10s %10s %10s\n' "" median q1 q3 min max
+row() {
+    local label="$1" name="$2" column="$3"
+    printf '%-24s %10s %10s %10s %10s %10s\n' "$label" $(stats "$name" "$column")
+}
+row "vireta start, wall ms" vireta 3
+row "baseline start, wall ms" baseline 3
+row "vireta start, CPU ms" vireta 4
+row "baseline start, CPU ms" baseline 4
+row "vireta VmHWM, kB" vireta 5
+row "baseline VmHWM, kB" baseline 5
+median() { stats "$1" "$2" | cut -d' ' -f1; }
+awk -v vt="$(median vireta 3)" -v bt="$(median baseline 3)" \
+    -v vc="$(median vireta 4)" -v bc="$(median baseline 4)" \
+    -v vm="$(median vireta 5)" -v bm="$(median baseline 5)" 'BEGIN {
+    printf "ratio vireta/baseline, start-up wall time (medians): %.3f  (target <= 1.15)\n", vt / bt
+    printf "ratio vireta/baseline, start-up CPU time (medians):  %.3f\n", vc / bc
+    printf "ratio vireta/baseline, peak memory (medians):        %.3f  (target <= 1.15)\n", vm / bm
 }'

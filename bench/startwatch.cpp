@@ -3,8 +3,11 @@
 //
 //   startwatch [--timeout SECONDS] PROGRAM [ARGUMENT...]
 //
-// Prints "PID MILLISECONDS" on one line as soon as the window is mapped, then
-// waits for the program to end (the caller reads its memory and ends it).
+// Prints "PID MILLISECONDS CPU_MILLISECONDS" on one line as soon as the window
+// is mapped, then waits for the program to end (the caller reads its memory and
+// ends it). The CPU time is what all the program's threads had run by then
+// (from /proc/PID/task/*/schedstat), which a busy machine disturbs less than
+// the wall time.
 // The program's own output goes to /dev/null so that it cannot mix with ours.
 //
 // The root window's SubstructureNotify is selected, and the server has
@@ -15,10 +18,12 @@
 #include <X11/Xlib.h>
 
 #include <cerrno>
+#include <dirent.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/wait.h>
@@ -59,6 +64,29 @@ long windowPid(Display *display, Window window)
         XFree(data);
     }
     return pid;
+}
+
+// Nanoseconds on a CPU of all threads of a process, or -1 if unreadable.
+long long cpuNanoseconds(pid_t pid)
+{
+    const std::string tasksPath = "/proc/" + std::to_string(pid) + "/task";
+    DIR *tasks = opendir(tasksPath.c_str());
+    if (!tasks)
+        return -1;
+    long long total = 0;
+    while (const dirent *task = readdir(tasks)) {
+        if (task->d_name[0] == '.')
+            continue;
+        const std::string statPath = tasksPath + '/' + task->d_name + "/schedstat";
+        if (FILE *file = std::fopen(statPath.c_str(), "r")) {
+            long long onCpu = 0;
+            if (std::fscanf(file, "%lld", &onCpu) == 1)
+                total += onCpu;
+            std::fclose(file);
+        }
+    }
+    closedir(tasks);
+    return total;
 }
 
 int usage()
@@ -150,7 +178,8 @@ int main(int argc, char *argv[])
         }
     }
 
-    std::printf("%d %.3f\n", int(pid), (mapped - start) * 1000.0);
+    const long long cpu = cpuNanoseconds(pid);
+    std::printf("%d %.3f %.3f\n", int(pid), (mapped - start) * 1000.0, cpu < 0 ? -1.0 : double(cpu) / 1e6);
     std::fflush(stdout);
 
     int status = 0;
