@@ -9,7 +9,7 @@ namespace Startup {
 // Turns the toolkit's high-DPI scaling off; must run before the application object exists.
 void disableScaling();
 
-// Version, icon, bundled font, Fusion style and the stored theme.
+// Version, icon, desktop entry name, bundled font, Fusion style and the stored theme.
 void configure(QApplication *app);
 
 // The window's client area centred on the available screen area.

@@ -33,6 +33,8 @@ void TestStartup::scalingStaysOff()
 void TestStartup::applicationSettings()
 {
     QCOMPARE(QCoreApplication::applicationVersion(), QStringLiteral("2.0"));
+    // The installed menu entry's name, so the desktop matches window and icon.
+    QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral("app.orbelle.Vireta"));
     // The style hides behind the style-sheet style; its palette shows it is
     // Fusion, installed before the light theme took that palette.
     const std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
