@@ -1,6 +1,6 @@
 #!/bin/sh
 # Installs the Debian/Ubuntu packages that are missing, then configures and
-# builds Vireta in ./build. Sourced by run.sh and test.sh.
+# builds Vireta in ./build. Run by run.sh and test.sh.
 set -eu
 cd "$(dirname "$0")/.."
 
