@@ -2,6 +2,7 @@
 // the whole run, whatever state the settings store is in. Each case runs the
 // probe twice in its own configuration folder: once to open the window and
 // click "Dark Mode" three times, once more to see what the next start reads.
+#include "probesupport.h"
 #include "startup.h"
 #include "testsupport.h"
 
@@ -30,17 +31,6 @@ QString folderPath(const QString &home)
     return home + QStringLiteral("/Orbelle");
 }
 
-QString settingsPath(const QString &home)
-{
-    return home + QStringLiteral("/Orbelle/Vireta.conf");
-}
-
-bool writeFile(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(content) == content.size();
-}
-
 // Every entry under home with its kind and content, to show that nothing
 // was written, replaced or created.
 QStringList snapshot(const QString &home)
@@ -66,19 +56,11 @@ QStringList snapshot(const QString &home)
     return entries;
 }
 
-// Runs the probe as an ordinary user would (root's permission override
-// dropped) in its own configuration folder and returns its words.
+// Runs the probe as an ordinary user would, with root's permission override
+// dropped.
 QStringList probe(const QString &home, const QStringList &commands)
 {
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home);
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(THEMEPROBE), QStringList{QStringLiteral("unprivileged")} + commands);
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        return {QStringLiteral("probe failed: ") + QString::fromLocal8Bit(process.readAllStandardError())};
-    return QString::fromUtf8(process.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    return runProbe(home, QStringList{QStringLiteral("unprivileged")} + commands);
 }
 
 // What the probe prints for the box and the theme on display.

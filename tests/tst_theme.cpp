@@ -1,4 +1,5 @@
 #include "mainwindow.h"
+#include "probesupport.h"
 #include "startup.h"
 #include "testsupport.h"
 #include "theme.h"
@@ -18,37 +19,10 @@ QString configHome()
     return qEnvironmentVariable("XDG_CONFIG_HOME");
 }
 
-QString settingsPath(const QString &home)
-{
-    return home + QStringLiteral("/Orbelle/Vireta.conf");
-}
-
-void writeFile(const QString &path, const QByteArray &content)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(content);
-}
-
 QByteArray readFile(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// Runs the probe in its own configuration folder and returns its words.
-QStringList probe(const QString &home, const QStringList &commands)
-{
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home);
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(THEMEPROBE), commands);
-    if (!process.waitForFinished(30000) || process.exitCode() != 0)
-        return {QStringLiteral("probe failed")};
-    return QString::fromUtf8(process.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
 }
 
 QPalette fusionPalette()
@@ -105,9 +79,9 @@ void TestTheme::writeReachesOtherReaders()
     QVERIFY(Theme::isDark());
     // Both another settings object and a second process see it at once.
     QCOMPARE(QSettings(QStringLiteral("Orbelle"), QStringLiteral("Vireta")).value(QStringLiteral("darkMode")).toBool(), true);
-    QCOMPARE(probe(configHome(), {QStringLiteral("read")}), QStringList{QStringLiteral("dark")});
+    QCOMPARE(runProbe(configHome(), {QStringLiteral("read")}), QStringList{QStringLiteral("dark")});
     Theme::setDark(false);
-    QCOMPARE(probe(configHome(), {QStringLiteral("read")}), QStringList{QStringLiteral("light")});
+    QCOMPARE(runProbe(configHome(), {QStringLiteral("read")}), QStringList{QStringLiteral("light")});
 }
 
 void TestTheme::storedValues_data()
@@ -134,8 +108,8 @@ void TestTheme::storedValues()
     QFETCH(QString, theme);
 
     QTemporaryDir home;
-    writeFile(settingsPath(home.path()), content);
-    QCOMPARE(probe(home.path(), {QStringLiteral("read")}), QStringList{theme});
+    QVERIFY(writeFile(settingsPath(home.path()), content));
+    QCOMPARE(runProbe(home.path(), {QStringLiteral("read")}), QStringList{theme});
 }
 
 void TestTheme::unusableStore_data()
@@ -157,20 +131,20 @@ void TestTheme::unusableStore()
     if (obstacle.endsWith(u".conf"))
         QVERIFY(QDir().mkpath(path));
     else
-        writeFile(path, "not a folder");
+        QVERIFY(writeFile(path, "not a folder"));
 
     // Unreadable means light; a failed write still holds for the run.
-    QCOMPARE(probe(home.path(), {QStringLiteral("read"), QStringLiteral("set-dark"), QStringLiteral("read")}),
+    QCOMPARE(runProbe(home.path(), {QStringLiteral("read"), QStringLiteral("set-dark"), QStringLiteral("read")}),
              (QStringList{QStringLiteral("light"), QStringLiteral("set"), QStringLiteral("dark")}));
-    QCOMPARE(probe(home.path(), {QStringLiteral("read")}), QStringList{QStringLiteral("light")});
+    QCOMPARE(runProbe(home.path(), {QStringLiteral("read")}), QStringList{QStringLiteral("light")});
 }
 
 void TestTheme::otherKeysSurviveAToggle()
 {
     QTemporaryDir home;
     const QString path = settingsPath(home.path());
-    writeFile(path, "[General]\ndarkMode=false\nzoom=3\n\n[Window]\nlast=top\n");
-    QCOMPARE(probe(home.path(), {QStringLiteral("set-dark")}), QStringList{QStringLiteral("set")});
+    QVERIFY(writeFile(path, "[General]\ndarkMode=false\nzoom=3\n\n[Window]\nlast=top\n"));
+    QCOMPARE(runProbe(home.path(), {QStringLiteral("set-dark")}), QStringList{QStringLiteral("set")});
 
     QSettings stored(path, QSettings::IniFormat);
     QCOMPARE(stored.value(QStringLiteral("darkMode")).toBool(), true);
@@ -196,8 +170,8 @@ void TestTheme::windowOpensWithoutWriting()
     QTemporaryDir home;
     const QString path = settingsPath(home.path());
     if (!content.isEmpty())
-        writeFile(path, content);
-    QCOMPARE(probe(home.path(), {QStringLiteral("window")}), QStringList{box});
+        QVERIFY(writeFile(path, content));
+    QCOMPARE(runProbe(home.path(), {QStringLiteral("window")}), QStringList{box});
     QCOMPARE(QFile::exists(path), !content.isEmpty());
     QCOMPARE(readFile(path), content);
 }

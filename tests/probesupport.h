@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStringList>
+
+// The theme preference is read once per process, so every stored value and
+// every fault needs a process of its own: these run tests/themeprobe in a
+// configuration folder of the test's choosing.
+
+inline QString settingsPath(const QString &home)
+{
+    return home + QStringLiteral("/Orbelle/Vireta.conf");
+}
+
+inline bool writeFile(const QString &path, const QByteArray &content)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(content) == content.size();
+}
+
+// Runs the probe with home as its configuration folder and returns its words.
+inline QStringList runProbe(const QString &home, const QStringList &commands)
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home);
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(THEMEPROBE), commands);
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return {QStringLiteral("probe failed: ") + QString::fromLocal8Bit(process.readAllStandardError())};
+    return QString::fromUtf8(process.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+}
