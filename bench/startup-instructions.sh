@@ -56,7 +56,8 @@ for _ in $(seq 100); do
     sleep 0.05
 done
 [ -s "$work/display" ] || { echo "Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
-export DISPLAY=":$(head -n1 "$work/display")"
+DISPLAY=":$(head -n1 "$work/display")"
+export DISPLAY
 
 printf '%-28s %16s %16s %16s\n' program before-loop event-loop total
 counts=()

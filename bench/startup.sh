@@ -89,7 +89,8 @@ if [ ! -s "$work/display" ]; then
     cat "$work/xvfb.log" >&2
     exit 1
 fi
-export DISPLAY=":$(head -n1 "$work/display")"
+DISPLAY=":$(head -n1 "$work/display")"
+export DISPLAY
 
 # One start: prints "WALL_MS CPU_MS VMHWM_KB".
 measure() {
@@ -148,8 +149,9 @@ theme=light
 echo "Start-up under Xvfb, xcb platform, $runs runs each after $warmup warm-up runs each ($theme theme)"
 printf '%-24s %10s %10s %10s %10s %10s\n' "" median q1 q3 min max
 row() {
-    local label="$1" name="$2" column="$3"
-    printf '%-24s %10s %10s %10s %10s %10s\n' "$label" $(stats "$name" "$column")
+    local label="$1" name="$2" column="$3" values
+    read -r -a values <<<"$(stats "$name" "$column")"
+    printf '%-24s %10s %10s %10s %10s %10s\n' "$label" "${values[@]}"
 }
 row "vireta start, wall ms" vireta 3
 row "baseline start, wall ms" baseline 3
