@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QIcon>
+#include <QResource>
 #include <QStyle>
 #include <QStyleFactory>
 
@@ -26,7 +27,13 @@ void configure(QApplication *app)
     // Lets the desktop match the running window to its menu entry and icon.
     QGuiApplication::setDesktopFileName(u"app.orbelle.Vireta"_s);
 
-    const int fontId = QFontDatabase::addApplicationFont(u":/assets/DejaVuSans.ttf"_s);
+    // The font is stored uncompressed in the executable: register it in place
+    // rather than as a heap copy of the whole file.
+    const QResource fontResource(u":/assets/DejaVuSans.ttf"_s);
+    const int fontId = fontResource.isValid() && fontResource.compressionAlgorithm() == QResource::NoCompression
+        ? QFontDatabase::addApplicationFontFromData(QByteArray::fromRawData(
+              reinterpret_cast<const char *>(fontResource.data()), fontResource.size()))
+        : QFontDatabase::addApplicationFont(u":/assets/DejaVuSans.ttf"_s);
     if (fontId != -1) {
         QFont font(QFontDatabase::applicationFontFamilies(fontId).constFirst());
         font.setPixelSize(12);

@@ -2,6 +2,7 @@
 #include "startup.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QFontInfo>
 #include <QIcon>
 #include <QLabel>
@@ -93,6 +94,13 @@ int main(int argc, char *argv[])
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "1");
     // Another default style, so that only start-up can make it Fusion.
     qputenv("QT_STYLE_OVERRIDE", "Windows");
+    // No system fonts, so "DejaVu Sans" can only come from the bundle.
+    const QString noFonts = configHome.filePath(QStringLiteral("fonts.conf"));
+    QFile fontConfig(noFonts);
+    if (!fontConfig.open(QIODevice::WriteOnly) || fontConfig.write("<fontconfig></fontconfig>\n") < 0)
+        return 1;
+    fontConfig.close();
+    qputenv("FONTCONFIG_FILE", noFonts.toLocal8Bit());
     Startup::disableScaling();
     QApplication app(argc, argv);
     Startup::configure(&app);

@@ -63,7 +63,10 @@ void showFigure(QLabel *label, const QString &text)
 MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent)
 {
-    setWindowIcon(QIcon(u":/AppIcon-512.png"_s));
+    // Start-up has already decoded this very image as the application icon;
+    // sharing it saves a second decode of the 512-pixel image.
+    const QIcon appIcon = QGuiApplication::windowIcon();
+    setWindowIcon(appIcon.isNull() ? QIcon(u":/AppIcon-512.png"_s) : appIcon);
     auto *central = new QWidget(this);
     QMessageLogger().debug("MainWindow constructed");
 
