@@ -31,33 +31,9 @@ command -v valgrind >/dev/null || { echo "valgrind is needed (apt-get install va
 command -v callgrind_annotate >/dev/null || { echo "callgrind_annotate is needed" >&2; exit 2; }
 [ -x "$watch" ] || { echo "missing $watch: build with -DVIRETA_BUILD_BENCH=ON first" >&2; exit 2; }
 
-work="$(mktemp -d)"
-xvfb=""
-cleanup() {
-    if [ -n "$xvfb" ]; then
-        kill "$xvfb" 2>/dev/null || true
-        wait "$xvfb" 2>/dev/null || true
-    fi
-    rm -rf "$work"
-}
-trap cleanup EXIT
-mkdir -p "$work/config" "$work/cache" "$work/runtime" "$work/out"
-chmod 700 "$work/runtime"
-export XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" XDG_RUNTIME_DIR="$work/runtime"
-export QT_QPA_PLATFORM=xcb
-unset QT_ENABLE_HIGHDPI_SCALING QT_AUTO_SCREEN_SCALE_FACTOR QT_SCALE_FACTOR QT_STYLE_OVERRIDE WAYLAND_DISPLAY
-
-exec 3> "$work/display"
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb=$!
-exec 3>&-
-for _ in $(seq 100); do
-    [ -s "$work/display" ] && break
-    sleep 0.05
-done
-[ -s "$work/display" ] || { echo "Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
-DISPLAY=":$(head -n1 "$work/display")"
-export DISPLAY
+# shellcheck source=bench/session.sh
+. "$here/session.sh"
+mkdir -p "$work/out"
 
 printf '%-28s %16s %16s %16s\n' program before-loop event-loop total
 counts=()
