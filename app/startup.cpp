@@ -25,7 +25,7 @@ void configure(QApplication *app)
     QApplication::setApplicationVersion(u"2.0"_s);
     QApplication::setWindowIcon(QIcon(u":/AppIcon-512.png"_s));
     // Lets the desktop match the running window to its menu entry and icon.
-    QGuiApplication::setDesktopFileName(u"app.orbelle.Vireta"_s);
+    QGuiApplication::setDesktopFileName(QStringLiteral(VIRETA_APP_ID));
 
     // The font is stored uncompressed in the executable: register it in place
     // rather than as a heap copy of the whole file.
