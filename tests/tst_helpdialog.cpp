@@ -1,5 +1,6 @@
 #include "helpdialog.h"
 #include "mainwindow.h"
+#include "windowdriver.h"
 
 #include <QAction>
 #include <QApplication>
@@ -53,42 +54,19 @@ QPushButton *doneButton(const HelpDialog &dialog)
     return buttons.size() == 1 && buttons.first()->text() == u"Done" ? buttons.first() : nullptr;
 }
 
-QPushButton *keyWithText(const MainWindow &window, const QString &text)
-{
-    const QList<QPushButton *> buttons = window.findChildren<QPushButton *>();
-    for (QPushButton *button : buttons) {
-        if (button->text() == text)
-            return button;
-    }
-    return nullptr;
-}
-
-template<typename T>
-T *widgetWithText(const MainWindow &window, const QString &text)
-{
-    const QList<T *> widgets = window.findChildren<T *>();
-    for (T *widget : widgets) {
-        if (widget->text() == text)
-            return widget;
-    }
-    return nullptr;
-}
-
 // Everything a user can read or has set on the main window.
-QStringList windowState(const MainWindow &window)
+QStringList windowState(MainWindow &window)
 {
+    const WindowDriver driver(&window);
     QStringList state;
-    if (const auto *card = window.findChild<QWidget *>(u"displayCard"_s)) {
-        const QList<QLabel *> labels = card->findChildren<QLabel *>(QString(), Qt::FindDirectChildrenOnly);
-        for (const QLabel *label : labels)
-            state << label->text();
-    }
+    for (int label = 0; label < 6; ++label)
+        state << driver.cardText(label);
     for (const QString &option : {u"Calculate eAG"_s, u"Calculate HbA1c"_s}) {
-        if (const auto *button = widgetWithText<QPushButton>(window, option))
+        if (const auto *button = driver.button(option))
             state << option + (button->isChecked() ? u" on"_s : u" off"_s);
     }
     for (const QString &option : {u"UK (IFCC)"_s, u"Dark Mode"_s}) {
-        if (const auto *box = widgetWithText<QCheckBox>(window, option))
+        if (const auto *box = driver.checkBox(option))
             state << option + (box->isChecked() ? u" on"_s : u" off"_s);
     }
     return state;
@@ -527,11 +505,8 @@ void TestHelpDialog::openAndCloseFromMainWindow()
     window.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&window));
 
-    for (const QString &key : {u"1"_s, u"5"_s, u"4"_s, u"="_s}) {
-        QPushButton *button = keyWithText(window, key);
-        QVERIFY2(button, qPrintable(u"no key %1"_s.arg(key)));
-        QTest::mouseClick(button, Qt::LeftButton);
-    }
+    const WindowDriver driver(&window);
+    QVERIFY(driver.perform(u"1 5 4 ="_s));
     const QStringList before = windowState(window);
     QCOMPARE(before.mid(0, 6), (QStringList{u"Enter eAG below (mg/dl)"_s, u"154"_s, u"NGSP HbA1c (%)"_s,
                                             u"6.99"_s, u"IFCC HbA1c (mmol/mol)"_s, u"52.93"_s}));
@@ -542,7 +517,7 @@ void TestHelpDialog::openAndCloseFromMainWindow()
     bool ownedByWindow = false;
     int finishedWith = -2;
     bool focusLeftDone = true;
-    QPushButton *seven = keyWithText(window, u"7"_s);
+    QPushButton *seven = driver.button(u"7"_s);
     QVERIFY(seven);
     runWithHelpOpen(window, Opener(opener), [&](HelpDialog *dialog) {
         if (!dialog)
