@@ -74,6 +74,24 @@ MainWindow::MainWindow(QWidget *parent)
     mainLayout->setSpacing(16);
     mainLayout->setContentsMargins(16, 16, 16, 16);
 
+    buildHelpCommands(central, mainLayout);
+    buildCard(central, mainLayout);
+    buildModeRow(central, mainLayout);
+    buildOptionsRow(central, mainLayout);
+    buildKeypad(central, mainLayout);
+
+    setCentralWidget(central);
+    setWindowTitle(u"Vireta"_s);
+
+    updateResultLabels();
+    updateDisplay();
+    applyTheme();
+    setFixedSize(445, 640);
+}
+
+// The round "?" at the top right and the Help menu with its F1 item.
+void MainWindow::buildHelpCommands(QWidget *central, QVBoxLayout *mainLayout)
+{
     auto *topRow = new QHBoxLayout;
     topRow->addStretch();
     helpButton = new QPushButton(u"?"_s, central);
@@ -93,7 +111,12 @@ MainWindow::MainWindow(QWidget *parent)
     QAction *helpAction = helpMenu->addAction(u"Help..."_s);
     helpAction->setShortcut(QKeySequence::HelpContents);
     connect(helpAction, &QAction::triggered, this, &MainWindow::showHelp);
+}
 
+// The card with the entry and the two result rows, each label wide enough
+// for every text it will ever show.
+void MainWindow::buildCard(QWidget *central, QVBoxLayout *mainLayout)
+{
     displayCard = new QWidget(central);
     displayCard->setObjectName(u"displayCard"_s);
     auto *cardLayout = new QVBoxLayout(displayCard);
@@ -159,7 +182,11 @@ MainWindow::MainWindow(QWidget *parent)
     result2Value->setMinimumWidth(result1Value->minimumWidth());
 
     mainLayout->addWidget(displayCard);
+}
 
+// "Calculation" and the two-button switch between the directions.
+void MainWindow::buildModeRow(QWidget *central, QVBoxLayout *mainLayout)
+{
     auto *modeRow = new QHBoxLayout;
     calculationLabel = new QLabel(u"Calculation"_s, central);
     modeRow->addWidget(calculationLabel);
@@ -186,7 +213,11 @@ MainWindow::MainWindow(QWidget *parent)
     connect(modeGroup, &QButtonGroup::idClicked, this, &MainWindow::modeChanged);
     modeRow->addWidget(modeSegment);
     mainLayout->addLayout(modeRow);
+}
 
+// "UK (IFCC)" at the left and "Dark Mode" at the right.
+void MainWindow::buildOptionsRow(QWidget *central, QVBoxLayout *mainLayout)
+{
     auto *optionsRow = new QHBoxLayout;
     ukCheck = new QCheckBox(u"UK (IFCC)"_s, central);
     connect(ukCheck, &QCheckBox::toggled, this, &MainWindow::toggleUKUS);
@@ -199,7 +230,11 @@ MainWindow::MainWindow(QWidget *parent)
     connect(darkCheck, &QCheckBox::toggled, this, &MainWindow::toggleTheme);
     optionsRow->addWidget(darkCheck);
     mainLayout->addLayout(optionsRow);
+}
 
+// Four rows of four cells: eleven entry keys, C, the erase key and "=".
+void MainWindow::buildKeypad(QWidget *central, QVBoxLayout *mainLayout)
+{
     keypadGrid = new QGridLayout;
     keypadGrid->setHorizontalSpacing(10);
     keypadGrid->setVerticalSpacing(10);
@@ -273,14 +308,6 @@ MainWindow::MainWindow(QWidget *parent)
     holderLayout->addLayout(keypadGrid);
     holderLayout->setAlignment(keypadGrid, Qt::AlignHCenter);
     mainLayout->addWidget(keypadHolder);
-
-    setCentralWidget(central);
-    setWindowTitle(u"Vireta"_s);
-
-    updateResultLabels();
-    updateDisplay();
-    applyTheme();
-    setFixedSize(445, 640);
 }
 
 MainWindow::~MainWindow() = default;

@@ -9,6 +9,7 @@ class QCheckBox;
 class QGridLayout;
 class QLabel;
 class QPushButton;
+class QVBoxLayout;
 
 class MainWindow : public QMainWindow
 {
@@ -36,6 +37,12 @@ private slots:
     void showHelp();
 
 private:
+    void buildHelpCommands(QWidget *central, QVBoxLayout *mainLayout);
+    void buildCard(QWidget *central, QVBoxLayout *mainLayout);
+    void buildModeRow(QWidget *central, QVBoxLayout *mainLayout);
+    void buildOptionsRow(QWidget *central, QVBoxLayout *mainLayout);
+    void buildKeypad(QWidget *central, QVBoxLayout *mainLayout);
+
     double parseInput() const;
     void updateDisplay();
     void updateResultLabels();
