@@ -1,5 +1,6 @@
 #!/bin/sh
-# Installs what is missing, builds, and runs every test on the offscreen platform.
+# Installs what is missing, builds, and runs every test: the QtTest suites on
+# the offscreen platform, the screen-reader test on an X display of its own.
 set -eu
 cd "$(dirname "$0")/.."
 sh scripts/setup.sh
