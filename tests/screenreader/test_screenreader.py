@@ -102,13 +102,35 @@ class Session:
                 pass
         self.processes = [(n, p) for n, p in self.processes if p is not process]
 
+    def start_display(self):
+        """Starts Xvfb on a free display and returns once it answers."""
+        # Named displays take Xvfb's lock file, so two sessions started at
+        # the same moment cannot share one, as they can with -displayfd alone.
+        for number in range(90, 190):
+            if os.path.exists("/tmp/.X%d-lock" % number):
+                continue
+            read_end, write_end = os.pipe()
+            xvfb = self.start(["Xvfb", ":%d" % number, "-displayfd", str(write_end),
+                               "-screen", "0", "1280x900x24", "-nolisten", "tcp"],
+                              "xvfb", pass_fds=(write_end,))
+            os.close(write_end)
+            try:
+                answered = read_line(read_end, 20)
+            except RuntimeError:
+                answered = ""
+            finally:
+                os.close(read_end)
+            if not answered:
+                self.stop(xvfb)
+                continue
+            self.env["DISPLAY"] = ":%d" % number
+            wait_until(lambda: self.quiet_run(["xprop", "-root", "-len", "0"]) == 0,
+                       20, "X display " + self.env["DISPLAY"])
+            return
+        raise RuntimeError("no free X display: " + self.output("xvfb"))
+
     def open(self):
-        read_end, write_end = os.pipe()
-        self.start(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x900x24",
-                    "-nolisten", "tcp"], "xvfb", pass_fds=(write_end,))
-        os.close(write_end)
-        self.env["DISPLAY"] = ":" + read_line(read_end, 20)
-        os.close(read_end)
+        self.start_display()
 
         read_end, write_end = os.pipe()
         self.start(["dbus-daemon", "--session", "--nofork", "--print-address=%d" % write_end],
@@ -127,19 +149,29 @@ class Session:
                                            "org.a11y.Bus.GetAddress"]) == 0,
                    20, "the AT-SPI bus")
 
-        self.start(["openbox", "--sm-disable"], "openbox")
-        wait_until(lambda: self.quiet_run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"],
-                                          want="window id") == 0, 20, "the window manager")
+        openbox = self.start(["openbox", "--sm-disable"], "openbox")
+        wait_until(lambda: openbox.poll() is not None or
+                   self.quiet_run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"],
+                                  want="window id") == 0, 60, "the window manager")
+        if openbox.poll() is not None:
+            raise RuntimeError("openbox ended: " + self.output("openbox"))
 
-        self.start(["orca", "--debug-file", self.log, "--disable", "speech",
-                    "--user-prefs", os.path.join(self.dir, "orca")], "orca",
-                   {"VIRETA_ORCA_LOG": self.log, "PYTHONPATH": HERE})
-        wait_until(lambda: "ORCA: ATSPI registry initialized" in self.text_since(0),
-                   60, "Orca to start")
+        orca = self.start(["orca", "--debug-file", self.log, "--disable", "speech",
+                           "--user-prefs", os.path.join(self.dir, "orca")], "orca",
+                          {"VIRETA_ORCA_LOG": self.log, "PYTHONPATH": HERE})
+        # Orca runs once per user: it ends at once if another Orca is running.
+        wait_until(lambda: orca.poll() is not None or
+                   "ORCA: ATSPI registry initialized" in self.text_since(0), 60, "Orca to start")
+        if orca.poll() is not None:
+            raise RuntimeError("Orca ended: " + self.output("orca"))
 
     def close(self):
         for _, process in reversed(list(self.processes)):
             self.stop(process)
+
+    def output(self, name):
+        with open(os.path.join(self.dir, name + ".out"), errors="replace") as out:
+            return out.read()
 
     def quiet_run(self, args, want=None):
         result = subprocess.run(args, env=self.env, stdout=subprocess.PIPE,
