@@ -1,6 +1,7 @@
 #include "mainwindow.h"
 
 #include "calculator.h"
+#include "focusindicator.h"
 #include "helpdialog.h"
 #include "theme.h"
 
@@ -87,6 +88,7 @@ MainWindow::MainWindow(QWidget *parent)
     updateDisplay();
     applyTheme();
     setFixedSize(445, 640);
+    new FocusIndicator(this);
 }
 
 // The round "?" at the top right and the Help menu with its F1 item.

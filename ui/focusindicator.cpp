@@ -1,0 +1,132 @@
+#include "focusindicator.h"
+
+#include "theme.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QFocusFrame>
+#include <QPainter>
+#include <QPainterPath>
+#include <QProxyStyle>
+
+namespace {
+
+constexpr int ringWidth = 2;
+
+// Puts the ring above the control, in the window (or a scroll area's
+// viewport), so no layout holder clips it at a control's outer edge, and
+// keeps the whole ring: the default frame is masked down to its margin,
+// which would cut the ring's rounded corners.
+class RingStyle : public QProxyStyle
+{
+    Q_OBJECT
+
+public:
+    int pixelMetric(PixelMetric metric, const QStyleOption *option, const QWidget *widget) const override
+    {
+        if (metric == PM_FocusFrameHMargin || metric == PM_FocusFrameVMargin)
+            return ringWidth;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *returnData) const override
+    {
+        if (hint == SH_FocusFrame_AboveWidget)
+            return true;
+        if (hint == SH_FocusFrame_Mask)
+            return false;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+} // namespace
+
+// A QFocusFrame, because that is the one kind of widget that the toolkit
+// leaves out of the accessibility tree: the ring adds nothing for a screen
+// reader to walk through. It follows the control's moves, resizes and
+// visibility by itself.
+class FocusRing : public QFocusFrame
+{
+    Q_OBJECT
+
+public:
+    explicit FocusRing(QWidget *parent)
+        : QFocusFrame(parent)
+    {
+        auto *style = new RingStyle;
+        style->setParent(this);
+        setStyle(style);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const bool filtered = QFocusFrame::eventFilter(watched, event);
+        // The frame hides on a style change of its control; a theme switch
+        // made from the keyboard keeps the ring, in the new theme's colour.
+        if (watched == widget() && event->type() == QEvent::StyleChange && widget()->isVisible()) {
+            show();
+            update();
+        }
+        return filtered;
+    }
+
+    void paintEvent(QPaintEvent *) override
+    {
+        if (!widget())
+            return;
+        // The corners round no more than the controls round theirs, so the
+        // ring never cuts into a control's own fill.
+        constexpr qreal innerRadius = 6;
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()), innerRadius + ringWidth, innerRadius + ringWidth);
+        path.addRoundedRect(QRectF(rect().adjusted(ringWidth, ringWidth, -ringWidth, -ringWidth)),
+                            innerRadius, innerRadius);
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.fillPath(path, QColor(Theme::colors().primaryText));
+    }
+};
+
+FocusIndicator::FocusIndicator(QObject *parent)
+    : QObject(parent)
+{
+    connect(qApp, &QApplication::focusChanged, this, &FocusIndicator::follow);
+}
+
+void FocusIndicator::follow(QWidget *, QWidget *now)
+{
+    if (!now || !now->window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
+        dismiss();
+        return;
+    }
+    if (!ring)
+        ring = new FocusRing(now->window());
+    ring->setWidget(now);
+    if (!watchingMouse) {
+        qApp->installEventFilter(this);
+        watchingMouse = true;
+    }
+}
+
+bool FocusIndicator::eventFilter(QObject *watched, QEvent *event)
+{
+    // A mouse press ends keyboard navigation: the toolkit clears the window's
+    // keyboard-focus flag at the same moment.
+    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)
+        dismiss();
+    return QObject::eventFilter(watched, event);
+}
+
+void FocusIndicator::dismiss()
+{
+    if (ring)
+        ring->setWidget(nullptr);
+    if (watchingMouse) {
+        qApp->removeEventFilter(this);
+        watchingMouse = false;
+    }
+}
+
+#include "focusindicator.moc"
