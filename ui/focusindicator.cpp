@@ -11,7 +11,11 @@
 
 namespace {
 
+// A 2-pixel ring, one pixel clear of the control, so it never runs into a
+// label's first letter. The mode buttons' segment leaves 2 pixels around
+// each button, so there the ring's outer pixel lies just beyond it.
 constexpr int ringWidth = 2;
+constexpr int ringGap = 1;
 
 // Puts the ring above the control, in the window (or a scroll area's
 // viewport), so no layout holder clips it at a control's outer edge, and
@@ -25,7 +29,7 @@ public:
     int pixelMetric(PixelMetric metric, const QStyleOption *option, const QWidget *widget) const override
     {
         if (metric == PM_FocusFrameHMargin || metric == PM_FocusFrameVMargin)
-            return ringWidth;
+            return ringGap + ringWidth;
         return QProxyStyle::pixelMetric(metric, option, widget);
     }
 
@@ -76,13 +80,14 @@ protected:
     {
         if (!widget())
             return;
-        // The corners round no more than the controls round theirs, so the
-        // ring never cuts into a control's own fill.
-        constexpr qreal innerRadius = 6;
+        // Rounded like the smallest rounding among the controls (6 pixels),
+        // so the ring never cuts into a control's own fill.
+        constexpr qreal innerRadius = 6 + ringGap;
+        const QRectF outer(rect());
         QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), innerRadius + ringWidth, innerRadius + ringWidth);
-        path.addRoundedRect(QRectF(rect().adjusted(ringWidth, ringWidth, -ringWidth, -ringWidth)),
-                            innerRadius, innerRadius);
+        path.addRoundedRect(outer, innerRadius + ringWidth, innerRadius + ringWidth);
+        path.addRoundedRect(outer.adjusted(ringWidth, ringWidth, -ringWidth, -ringWidth), innerRadius,
+                            innerRadius);
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.fillPath(path, QColor(Theme::colors().primaryText));
@@ -112,10 +117,19 @@ void FocusIndicator::follow(QWidget *, QWidget *now)
 
 bool FocusIndicator::eventFilter(QObject *watched, QEvent *event)
 {
-    // A mouse press ends keyboard navigation: the toolkit clears the window's
-    // keyboard-focus flag at the same moment.
-    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)
-        dismiss();
+    // A mouse press ends keyboard navigation in its window. The toolkit keeps
+    // the window's keyboard-focus flag once set; clearing it here takes the
+    // style's own focus frame away too, so the window looks as it did before
+    // the keyboard was used, until focus next moves by keyboard.
+    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
+        if (auto *widget = qobject_cast<QWidget *>(watched)) {
+            QWidget *window = widget->window();
+            window->setAttribute(Qt::WA_KeyboardFocusChange, false);
+            if (QWidget *focus = window->focusWidget())
+                focus->update();
+            dismiss();
+        }
+    }
     return QObject::eventFilter(watched, event);
 }
 

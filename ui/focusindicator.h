@@ -7,10 +7,10 @@ class QWidget;
 class FocusRing;
 
 // Rings the focused control in the theme's text colour once focus has moved
-// by keyboard, in every window of the application, and drops the ring again
-// at the next mouse press: the same rule by which the style shows focus.
-// Nothing is drawn or built before the first keyboard focus change, so the
-// look of a mouse-only session stays exactly as it is.
+// by keyboard (the window's keyboard-focus flag, by which the style also
+// shows focus), in every window of the application, and drops the ring at
+// the next mouse press. Nothing is drawn or built before the first keyboard
+// focus change, so a mouse-only session looks exactly as it always has.
 class FocusIndicator : public QObject
 {
     Q_OBJECT
