@@ -433,11 +433,13 @@ void TestHelpDialog::runWithHelpOpen(MainWindow &window, Opener opener,
     // exec() blocks, so the dialog is handled from inside its own event loop.
     QTimer poll;
     poll.setInterval(10);
+    bool handled = false;
     connect(&poll, &QTimer::timeout, this, [&] {
         QWidget *modal = QApplication::activeModalWidget();
         if (!modal)
             return;
         poll.stop();
+        handled = true;
         QPointer<QWidget> guard(modal);
         whileOpen(qobject_cast<HelpDialog *>(modal));
         // Never leave a dialog that failed to close blocking the run.
@@ -462,7 +464,10 @@ void TestHelpDialog::runWithHelpOpen(MainWindow &window, Opener opener,
         QTest::keyClick(window.windowHandle(), Qt::Key_F1);
         break;
     }
+    // The dialog opens once control is back in the event loop.
+    const bool done = QTest::qWaitFor([&] { return handled && !QApplication::activeModalWidget(); }, 10000);
     poll.stop();
+    QVERIFY2(done, "the help dialog did not open and close in time");
 }
 
 void TestHelpDialog::openAndCloseFromMainWindow_data()

@@ -131,7 +131,9 @@ QString TestLeaks::openAndCloseHelp(bool withDone)
     });
     closer.start();
     QTest::mouseClick(driver->button(QStringLiteral("?")), Qt::LeftButton);
-    closer.stop();
+    // The dialog opens once control is back in the event loop.
+    if (!QTest::qWaitFor([&] { return !closer.isActive(); }, 10000))
+        return QStringLiteral("the help dialog did not open and close in time");
     if (waited > 5000)
         return QStringLiteral("the help dialog never opened");
     if (!closedByUser)

@@ -1,5 +1,7 @@
 #include "helpdialog.h"
 
+#include "accessibility.h"
+
 #include <QCoreApplication>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -70,6 +72,7 @@ HelpDialog::HelpDialog(QWidget *parent)
         auto *label = new QLabel(u"<a href=\"%1\">%2</a>"_s.arg(target, address));
         label->setTextInteractionFlags(Qt::TextBrowserInteraction);
         label->setOpenExternalLinks(true);
+        Accessibility::presentAsLink(label, QUrl(target));
         return label;
     };
 

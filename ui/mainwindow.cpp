@@ -1,5 +1,6 @@
 #include "mainwindow.h"
 
+#include "accessibility.h"
 #include "calculator.h"
 #include "focusindicator.h"
 #include "helpdialog.h"
@@ -105,14 +106,16 @@ void MainWindow::buildHelpCommands(QWidget *central, QVBoxLayout *mainLayout)
     helpFont.setPixelSize(18);
     helpFont.setBold(true);
     helpButton->setFont(helpFont);
-    connect(helpButton, &QPushButton::clicked, this, &MainWindow::showHelp);
+    // Queued, so that whatever asked for help (a click, F1, a screen reader's
+    // action) returns before the dialog's own event loop starts.
+    connect(helpButton, &QPushButton::clicked, this, &MainWindow::showHelp, Qt::QueuedConnection);
     topRow->addWidget(helpButton);
     mainLayout->addLayout(topRow);
 
     QMenu *helpMenu = menuBar()->addMenu(u"Help"_s);
     QAction *helpAction = helpMenu->addAction(u"Help..."_s);
     helpAction->setShortcut(QKeySequence::HelpContents);
-    connect(helpAction, &QAction::triggered, this, &MainWindow::showHelp);
+    connect(helpAction, &QAction::triggered, this, &MainWindow::showHelp, Qt::QueuedConnection);
 }
 
 // The card with the entry and the two result rows, each label wide enough
@@ -213,6 +216,9 @@ void MainWindow::buildModeRow(QWidget *central, QVBoxLayout *mainLayout)
     segmentLayout->addWidget(calcEagButton);
     segmentLayout->addWidget(calcHbA1cButton);
     connect(modeGroup, &QButtonGroup::idClicked, this, &MainWindow::modeChanged);
+    // A screen reader can check a button without clicking it.
+    connect(modeGroup, &QButtonGroup::idToggled, this, &MainWindow::modeToggled);
+    Accessibility::presentAsRadioGroup(modeGroup, u"Calculation"_s);
     modeRow->addWidget(modeSegment);
     mainLayout->addLayout(modeRow);
 }
@@ -345,6 +351,7 @@ void MainWindow::digitPressed()
     else
         entry += digit;
     updateDisplay();
+    speak(inputValue->text());
 }
 
 void MainWindow::dotPressed()
@@ -358,6 +365,7 @@ void MainWindow::dotPressed()
     else if (!entry.contains(u'.'))
         entry += u'.';
     updateDisplay();
+    speak(inputValue->text());
 }
 
 void MainWindow::backspacePressed()
@@ -366,6 +374,7 @@ void MainWindow::backspacePressed()
         entry.chop(1);
     resultShown = false;
     updateDisplay();
+    speak(inputValue->text());
 }
 
 void MainWindow::clearPressed()
@@ -373,6 +382,7 @@ void MainWindow::clearPressed()
     entry.clear();
     resultShown = false;
     updateDisplay();
+    speak(inputValue->text());
 }
 
 void MainWindow::equalsPressed()
@@ -400,6 +410,7 @@ void MainWindow::equalsPressed()
     showFigure(result2Value, formatResult(ukFigure));
     resultShown = true;
     updateDisplay();
+    speak(spokenResults());
 }
 
 double MainWindow::parseInput() const
@@ -424,6 +435,14 @@ void MainWindow::modeChanged(int id)
     resultShown = false;
     updateResultLabels();
     updateDisplay();
+    speak(spokenCard());
+}
+
+// However the checked button changed, the mode follows it as after a click.
+void MainWindow::modeToggled(int id, bool checked)
+{
+    if (checked && id != mode)
+        modeChanged(id);
 }
 
 void MainWindow::toggleUKUS()
@@ -438,6 +457,7 @@ void MainWindow::toggleUKUS()
         resultShown = false;
         updateResultLabels();
         updateDisplay();
+        speak(spokenCard());
         return;
     }
 
@@ -452,12 +472,13 @@ void MainWindow::toggleUKUS()
 
     if (resultShown && parseInput() > 0) {
         equalsPressed();
-        return;
+    } else {
+        // A converted entry of zero or less has no result; never leave the
+        // previous entry's results beside it.
+        resultShown = false;
+        updateDisplay();
     }
-    // A converted entry of zero or less has no result; never leave the
-    // previous entry's results beside it.
-    resultShown = false;
-    updateDisplay();
+    speak(spokenCard());
 }
 
 void MainWindow::updateResultLabels()
@@ -524,6 +545,31 @@ void MainWindow::toggleTheme()
 
 void MainWindow::showHelp()
 {
+    // A screen reader can still trigger the menu item while help is open.
+    if (findChild<HelpDialog *>(QString(), Qt::FindDirectChildrenOnly))
+        return;
     HelpDialog dialog(this);
     dialog.exec();
+}
+
+// What a screen reader hears after a change: the entry alone after a key, the
+// results after "=", and the caption with everything on the card after a
+// switch of mode or units.
+void MainWindow::speak(const QString &message)
+{
+    if (!announcer)
+        announcer = new Announcer(centralWidget());
+    announcer->say(message);
+}
+
+QString MainWindow::spokenResults() const
+{
+    return u"%1 %2, %3 %4"_s.arg(result1Caption->text(), result1Value->text(), result2Caption->text(),
+                                 result2Value->text());
+}
+
+QString MainWindow::spokenCard() const
+{
+    const QString entryLine = u"%1 %2"_s.arg(inputCaption->text(), inputValue->text());
+    return resultShown ? entryLine + u", "_s + spokenResults() : entryLine;
 }

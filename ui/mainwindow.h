@@ -4,6 +4,7 @@
 #include <QMainWindow>
 #include <QString>
 
+class Announcer;
 class QButtonGroup;
 class QCheckBox;
 class QGridLayout;
@@ -32,6 +33,7 @@ private slots:
     void clearPressed();
     void equalsPressed();
     void modeChanged(int id);
+    void modeToggled(int id, bool checked);
     void toggleUKUS();
     void toggleTheme();
     void showHelp();
@@ -47,6 +49,9 @@ private:
     void updateDisplay();
     void updateResultLabels();
     void applyTheme();
+    void speak(const QString &message);
+    QString spokenResults() const;
+    QString spokenCard() const;
 
     QString entry;
     Mode mode = HbA1cFromEAG;
@@ -72,4 +77,5 @@ private:
     QList<QPushButton *> digitButtons;
     QList<QPushButton *> functionButtons;
     QPushButton *equalsButton = nullptr;
+    Announcer *announcer = nullptr;
 };
