@@ -252,14 +252,7 @@ void TestFocusIndicator::invisibleToScreenReadersAndNamesUntouched()
     QVERIFY(rings.first()->isVisible());
     QCOMPARE(accessibleTree(window), tree);
 
-    QStringList names;
-    const auto widgets = window->findChildren<QWidget *>();
-    for (QWidget *widget : widgets) {
-        if (!widget->objectName().isEmpty() && !widget->objectName().startsWith(u"qt_"))
-            names << widget->objectName();
-    }
-    names.sort();
-    QCOMPARE(names, (QStringList{u"displayCard"_s, u"helpButton"_s}));
+    QCOMPARE(driver.objectNames(), (QStringList{u"displayCard"_s, u"helpButton"_s}));
 }
 
 VIRETA_GUI_TEST_MAIN(TestFocusIndicator)
