@@ -6,6 +6,7 @@
 
 int main(int argc, char *argv[])
 {
+    Startup::returnLargeBuffers();
     Startup::disableScaling();
     QApplication app(argc, argv);
     Startup::configure(&app);

@@ -9,9 +9,19 @@
 #include <QStyle>
 #include <QStyleFactory>
 
+#include <malloc.h>
+
 using namespace Qt::StringLiterals;
 
 namespace Startup {
+
+void returnLargeBuffers()
+{
+    // glibc raises its mmap threshold after the first large buffer is freed,
+    // so later ones would stay in the heap for good. A fixed threshold keeps
+    // every buffer of 128 KiB or more in its own mapping, unmapped when freed.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+}
 
 void disableScaling()
 {

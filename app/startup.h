@@ -6,6 +6,10 @@ class QApplication;
 
 namespace Startup {
 
+// Makes freed large buffers (the icon's decode and conversion images) go
+// back to the system at once; must run before anything is allocated.
+void returnLargeBuffers();
+
 // Turns the toolkit's high-DPI scaling off; must run before the application object exists.
 void disableScaling();
 

@@ -1,26 +1,33 @@
 #!/bin/bash
-# Start-up instruction counts: runs Vireta and the baseline once each under
-# valgrind's callgrind, under Xvfb on the xcb platform, ends each program once
-# its window has mapped and gone idle, and prints the instructions executed
-# before the event loop started (all of start-up up to show()) and in total.
-# Unlike wall time, these counts repeat to within a few thousand instructions,
-# so they show the effect of a change even on a busy machine.
+# Start-up cost against the baseline, both measured in one run and one X
+# session: runs Vireta and the baseline once each under valgrind's callgrind,
+# under Xvfb on the xcb platform, ends each program once its window has mapped
+# and gone idle, and prints the instructions executed before the event loop
+# started (all of start-up up to show()) and in total. Then it starts each
+# program natively --runs times (alternating) and reads its peak resident
+# memory (VmHWM) once the window has mapped and drawn its first frame.
+# Unlike wall time, the instruction counts repeat to within a few thousand
+# instructions and VmHWM to within about 0.5 %, so they show the effect of a
+# change even on a busy machine.
 #
-#   bench/startup-instructions.sh [--build DIR] [--keep DIR] [PROGRAM...]
+#   bench/startup-instructions.sh [--build DIR] [--keep DIR] [--runs N] [PROGRAM...]
 #
-# Without PROGRAMs it counts build-bench/app/vireta and the baseline. The last
-# line gives the first program's count before the event loop over the last
-# program's. --keep leaves the callgrind files in DIR for callgrind_annotate.
+# Without PROGRAMs it measures build-bench/app/vireta and the baseline. The
+# last lines give the first program's figures over the last program's.
+# --keep leaves the callgrind files in DIR for callgrind_annotate; --runs 0
+# skips the memory runs (default 7 each).
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
 build="$here/../build-bench"
 keep=""
+runs=7
 programs=()
 while [ $# -gt 0 ]; do
     case "$1" in
         --build) build="$2"; shift 2 ;;
         --keep) keep="$2"; shift 2 ;;
+        --runs) runs="$2"; shift 2 ;;
         -*) echo "unknown option: $1" >&2; exit 2 ;;
         *) programs+=("$1"); shift ;;
     esac
@@ -59,8 +66,41 @@ for program in "${programs[@]}"; do
     counts+=($((total - ${loop:-0})))
     printf '%-28s %16d %16d %16d\n' "$name" "${counts[-1]}" "${loop:-0}" "$total"
 done
-if [ ${#counts[@]} -ge 2 ]; then
-    awk -v first="${counts[0]}" -v last="${counts[-1]}" -v a="$(basename "${programs[0]}")" -v b="$(basename "${programs[-1]}")" \
-        'BEGIN { printf "ratio %s/%s, instructions before the event loop: %.3f\n", a, b, first / last }'
-fi
 [ -z "$keep" ] || { mkdir -p "$keep"; cp "$work"/out/*.callgrind "$keep"/; }
+
+# Peak memory of native starts, the programs taking turns.
+peaks=()
+if [ "$runs" -gt 0 ]; then
+    for i in "${!programs[@]}"; do : > "$work/out/hwm.$i"; done
+    for _ in $(seq "$runs"); do
+        for i in "${!programs[@]}"; do
+            coproc WATCH { "$watch" "${programs[$i]}"; }
+            watcher=$WATCH_PID
+            read -r line <&"${WATCH[0]}" || { echo "no window from ${programs[$i]}" >&2; exit 1; }
+            read -r pid _ <<<"$line"
+            sleep 0.5
+            awk '/^VmHWM:/ { print $2 }' "/proc/$pid/status" >> "$work/out/hwm.$i"
+            kill -TERM "$pid"
+            wait "$watcher" || true
+        done
+    done
+    printf '\n%-28s %10s %10s %10s   (VmHWM kB, %d runs each)\n' program median min max "$runs"
+    for i in "${!programs[@]}"; do
+        read -r median low high < <(sort -n "$work/out/hwm.$i" |
+            awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2), v[1], v[NR] }')
+        peaks+=("$median")
+        printf '%-28s %10s %10s %10s\n' "$(basename "${programs[$i]}")" "$median" "$low" "$high"
+    done
+fi
+
+if [ ${#counts[@]} -ge 2 ]; then
+    a="$(basename "${programs[0]}")"
+    b="$(basename "${programs[-1]}")"
+    echo
+    awk -v first="${counts[0]}" -v last="${counts[-1]}" -v a="$a" -v b="$b" \
+        'BEGIN { printf "ratio %s/%s, instructions before the event loop: %.3f  (target <= 1.60)\n", a, b, first / last }'
+    if [ ${#peaks[@]} -ge 2 ]; then
+        awk -v first="${peaks[0]}" -v last="${peaks[-1]}" -v a="$a" -v b="$b" \
+            'BEGIN { printf "ratio %s/%s, peak memory (VmHWM medians):    %.3f  (target <= 1.15)\n", a, b, first / last }'
+    fi
+fi

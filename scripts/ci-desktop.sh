@@ -2,12 +2,13 @@
 # Checks the desktop integration of the build in ./build (configured and built
 # by scripts/setup.sh): the menu entry and metainfo validate, an install holds
 # every file, the Debian package carries them with its library dependencies,
-# installs with apt, and the installed program opens its window.
+# passes lintian with no error or warning, installs with apt, and the
+# installed program opens its window.
 set -eu
 cd "$(dirname "$0")/.."
 
 app_id=app.orbelle.Vireta
-sh scripts/install-missing.sh desktop-file-utils appstream dpkg-dev file xvfb xauth xdotool x11-utils
+sh scripts/install-missing.sh desktop-file-utils appstream dpkg-dev file xvfb xauth xdotool x11-utils lintian
 
 fail() {
     echo "FAIL: $*" >&2
@@ -31,7 +32,10 @@ installed="usr/bin/vireta
 usr/share/applications/$app_id.desktop
 usr/share/metainfo/$app_id.metainfo.xml
 usr/share/icons/hicolor/256x256/apps/$app_id.png
-usr/share/icons/hicolor/512x512/apps/$app_id.png"
+usr/share/icons/hicolor/512x512/apps/$app_id.png
+usr/share/doc/vireta/copyright
+usr/share/doc/vireta/changelog.gz
+usr/share/man/man1/vireta.1.gz"
 for path in $installed; do
     [ -f "$stage/$path" ] || fail "the install lacks /$path"
 done
@@ -58,6 +62,14 @@ for library in libqt6core6 libqt6gui6 libqt6widgets6 libc6 libstdc++6 qt6-qpa-pl
     echo "$depends" | grep -q "\b$library\b" || fail "$deb does not depend on $library: $depends"
 done
 echo "$deb: every file present; Depends: $depends"
+
+# Debian's own checks, pedantic and informational tags included; any error or
+# warning fails.
+echo "lintian --pedantic -I -E --display-info $deb:"
+if ! lintian --pedantic -I -E --display-info --fail-on error,warning "$deb"; then
+    fail "lintian reports errors or warnings on $deb"
+fi
+echo "lintian: no error or warning"
 
 # Install as a user would, and see the window open from the menu entry's
 # command, with the class the entry names for it.

@@ -1,15 +1,36 @@
 #!/bin/sh
 # Installs those of the named Debian/Ubuntu packages that are missing, through
-# sudo when not root. Usage: sh scripts/install-missing.sh PACKAGE...
+# sudo when not root. Without root and without a working sudo it names the
+# packages to install and exits 1. Usage: sh scripts/install-missing.sh PACKAGE...
 set -eu
 missing=""
 for package in "$@"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "ok installed" || missing="$missing $package"
 done
-if [ -n "$missing" ]; then
-    echo "Installing:$missing"
-    if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi
-    $sudo apt-get update
-    # shellcheck disable=SC2086
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends $missing
+[ -n "$missing" ] || exit 0
+
+# cannot REASON: says what to do instead, and stops.
+cannot() {
+    cat >&2 <<END
+These Debian packages are needed and not installed:$missing
+They could not be installed: $1.
+Install them as root, then run this command again:
+    apt-get install$missing
+or run this command as root.
+END
+    exit 1
+}
+
+command -v apt-get >/dev/null 2>&1 || cannot "this system has no apt-get"
+if [ "$(id -u)" -eq 0 ]; then
+    sudo=""
+elif ! command -v sudo >/dev/null 2>&1; then
+    cannot "you are not root, and sudo is not installed"
+else
+    sudo="sudo"
 fi
+echo "Installing:$missing"
+$sudo apt-get update || cannot "'${sudo:+sudo }apt-get update' failed"
+# shellcheck disable=SC2086
+$sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $missing \
+    || cannot "'${sudo:+sudo }apt-get install' failed"

@@ -1,11 +1,20 @@
 #!/bin/sh
-# Installs what is missing, builds, and starts the calculator.
+# Starts the calculator: first checks that there is a display to show it on,
+# then installs what is missing, builds, and runs build/app/vireta.
 set -eu
 cd "$(dirname "$0")/.."
-sh scripts/setup.sh
 
-if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}${QT_QPA_PLATFORM:-}" ]; then
-    echo "No display found: start Vireta from a desktop session, or run 'xvfb-run -a build/app/vireta' (package xvfb) or 'QT_QPA_PLATFORM=offscreen build/app/vireta'." >&2
+if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+    cat >&2 <<'END'
+No display: neither DISPLAY nor WAYLAND_DISPLAY is set, so Vireta's window
+has nowhere to open. Nothing was installed or built.
+Run this command again from a desktop session (or over 'ssh -X'), or show the
+window on a virtual X display, where it runs until you press Ctrl+C:
+    sh scripts/install-missing.sh xvfb xauth
+    sh scripts/setup.sh
+    xvfb-run -a build/app/vireta
+END
     exit 1
 fi
+sh scripts/setup.sh
 exec build/app/vireta "$@"

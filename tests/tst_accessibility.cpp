@@ -4,6 +4,9 @@
 #include "windowdriver.h"
 
 #include <QAccessible>
+#include <QAction>
+#include <QDialog>
+#include <QTimer>
 #include <QPointer>
 
 using namespace Qt::StringLiterals;
@@ -22,6 +25,25 @@ QString spoken(QObject *object)
     return description.isEmpty() ? name : name + u": "_s + description;
 }
 
+// What a screen reader is told to speak: the name of each notification at the
+// moment it appears, in order. Appearing is what the AT-SPI bridge passes on.
+class NotificationRecorder : public QObject
+{
+public:
+    QStringList spoken;
+
+protected:
+    bool eventFilter(QObject *object, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show) {
+            QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(object);
+            if (iface && iface->role() == QAccessible::Notification)
+                spoken << iface->text(QAccessible::Name);
+        }
+        return false;
+    }
+};
+
 } // namespace
 
 class TestAccessibility : public QObject
@@ -36,14 +58,24 @@ private slots:
     void keyNames();
     void cardFigures_data();
     void cardFigures();
+    void spokenUpdates_data();
+    void spokenUpdates();
+    void modeButtonsReadAsRadioButtons();
+    void modeFollowsTheCheckedButton_data();
+    void modeFollowsTheCheckedButton();
+    void helpCommandsReturnBeforeTheDialogRuns_data();
+    void helpCommandsReturnBeforeTheDialogRuns();
 
 private:
     QPointer<MainWindow> window;
     std::unique_ptr<WindowDriver> driver;
+    std::unique_ptr<NotificationRecorder> recorder;
 };
 
 void TestAccessibility::init()
 {
+    recorder = std::make_unique<NotificationRecorder>();
+    qApp->installEventFilter(recorder.get());
     window = new MainWindow;
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window));
@@ -54,6 +86,7 @@ void TestAccessibility::cleanup()
 {
     driver.reset();
     delete window;
+    recorder.reset();
 }
 
 void TestAccessibility::keyNames_data()
@@ -129,6 +162,163 @@ void TestAccessibility::cardFigures()
         const QString reading = driver->cardText(row) + u": "_s + driver->cardText(row + 1);
         QCOMPARE(spoken(driver->cardLabel(row + 1)), reading);
     }
+}
+
+void TestAccessibility::spokenUpdates_data()
+{
+    QTest::addColumn<QString>("actions");
+    QTest::addColumn<QStringList>("spoken");
+
+    QTest::newRow("each digit speaks the entry") << u"1 5 4"_s << QStringList{u"1"_s, u"15"_s, u"154"_s};
+    QTest::newRow("a digit over the limit says nothing")
+        << u"1 2 3 4"_s << QStringList{u"1"_s, u"12"_s, u"123"_s};
+    QTest::newRow("point, erase and clear speak the entry")
+        << u"7 . BS C"_s << QStringList{u"7"_s, u"7."_s, u"7"_s, u"0"_s};
+    QTest::newRow("equals speaks both results")
+        << u"1 5 4 ="_s
+        << QStringList{u"1"_s, u"15"_s, u"154"_s, u"NGSP HbA1c (%) 6.99, IFCC HbA1c (mmol/mol) 52.93"_s};
+    QTest::newRow("equals on nothing says nothing") << u"="_s << QStringList{};
+    QTest::newRow("unit switch speaks caption, entry and new results once")
+        << u"1 5 4 = UK"_s
+        << QStringList{u"1"_s, u"15"_s, u"154"_s, u"NGSP HbA1c (%) 6.99, IFCC HbA1c (mmol/mol) 52.93"_s,
+                       u"Enter eAG below (mmol/L) 8.56, NGSP HbA1c (%) 7.00, IFCC HbA1c (mmol/mol) 52.96"_s};
+    QTest::newRow("unit switch with no entry speaks the caption")
+        << u"UK"_s << QStringList{u"Enter eAG below (mmol/L) 0"_s};
+    QTest::newRow("mode switch speaks caption and entry once")
+        << u"7 eAG"_s << QStringList{u"7"_s, u"Enter HbA1c below (%) 7"_s};
+    QTest::newRow("click on the checked mode speaks again")
+        << u"HbA1c"_s << QStringList{u"Enter eAG below (mg/dl) 0"_s};
+}
+
+// Every change a user makes is told to the screen reader once, as a
+// notification that appears, after the card already shows it.
+void TestAccessibility::spokenUpdates()
+{
+    QFETCH(QString, actions);
+    QFETCH(QStringList, spoken);
+
+    for (const QString &step : actions.split(u' ')) {
+        QVERIFY(driver->perform(step));
+        QCoreApplication::processEvents();
+    }
+    QCOMPARE(recorder->spoken, spoken);
+}
+
+void TestAccessibility::modeButtonsReadAsRadioButtons()
+{
+    QPushButton *eag = driver->button(u"Calculate eAG"_s);
+    QPushButton *hbA1c = driver->button(u"Calculate HbA1c"_s);
+    QVERIFY(eag && hbA1c);
+    QAccessibleInterface *group = QAccessible::queryAccessibleInterface(eag->parentWidget());
+    QVERIFY(group);
+    QCOMPARE(group->role(), QAccessible::Grouping);
+    QCOMPARE(group->text(QAccessible::Name), u"Calculation"_s);
+    QCOMPARE(group->childCount(), 2);
+
+    QTest::mouseClick(eag, Qt::LeftButton);
+    for (QPushButton *button : {eag, hbA1c}) {
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(button);
+        QVERIFY(iface);
+        QCOMPARE(iface->role(), QAccessible::RadioButton);
+        QCOMPARE(iface->text(QAccessible::Name), button->text());
+        QVERIFY(iface->state().checkable);
+        QCOMPARE(bool(iface->state().checked), button == eag);
+        QCOMPARE(group->indexOfChild(iface), button == eag ? 0 : 1);
+    }
+}
+
+void TestAccessibility::modeFollowsTheCheckedButton_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("result1");
+
+    const QString eAG = u"Calculate eAG"_s;
+    const QString hbA1c = u"Calculate HbA1c"_s;
+    for (const QString &how : {u"toggle action"_s, u"press action"_s, u"checked without a click"_s}) {
+        QTest::newRow(qPrintable(how + u" on eAG"_s))
+            << how << eAG << u"Enter HbA1c below (%)"_s << u"154.20"_s;
+        QTest::newRow(qPrintable(how + u" back on HbA1c"_s))
+            << how << hbA1c << u"Enter eAG below (mg/dl)"_s << u"1.87"_s;
+    }
+    QTest::newRow("arrow key on eAG") << u"arrow key"_s << eAG << u"Enter HbA1c below (%)"_s << u"154.20"_s;
+}
+
+// However the button comes to be checked, the window calculates in its mode.
+void TestAccessibility::modeFollowsTheCheckedButton()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, button);
+    QFETCH(QString, caption);
+    QFETCH(QString, result1);
+
+    QPushButton *target = driver->button(button);
+    QVERIFY(target);
+    if (button == u"Calculate HbA1c")
+        QVERIFY(driver->perform(u"eAG"_s));
+    QVERIFY(!target->isChecked());
+
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(target);
+    QVERIFY(iface && iface->actionInterface());
+    if (how == u"toggle action") {
+        iface->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    } else if (how == u"press action") {
+        iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    } else if (how == u"checked without a click") {
+        target->setChecked(true);
+    } else {
+        QPushButton *other = driver->button(u"Calculate HbA1c"_s);
+        other->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(other, Qt::Key_Left);
+    }
+    QVERIFY(target->isChecked());
+    QCOMPARE(driver->inputCaption(), caption);
+
+    QVERIFY(driver->perform(u"7 ="_s));
+    QCOMPARE(driver->result1(), result1);
+}
+
+void TestAccessibility::helpCommandsReturnBeforeTheDialogRuns_data()
+{
+    QTest::addColumn<QString>("opener");
+    QTest::newRow("Help... menu item, which F1 triggers") << u"menu item"_s;
+    QTest::newRow("question mark button") << u"button"_s;
+}
+
+// The dialog runs its own event loop; a screen reader that asks for help must
+// get its answer before that starts, or it reports the program as hung.
+void TestAccessibility::helpCommandsReturnBeforeTheDialogRuns()
+{
+    QFETCH(QString, opener);
+
+    bool seenOpen = false;
+    QTimer watcher;
+    watcher.setInterval(5);
+    connect(&watcher, &QTimer::timeout, this, [&] {
+        if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+            seenOpen = dialog->inherits("HelpDialog");
+            dialog->reject();
+        }
+    });
+    watcher.start();
+
+    if (opener == u"menu item") {
+        QAction *help = nullptr;
+        for (QAction *action : window->findChildren<QAction *>()) {
+            if (action->text() == u"Help...")
+                help = action;
+        }
+        QVERIFY(help);
+        help->trigger();
+    } else {
+        QTest::mouseClick(driver->button(u"?"_s), Qt::LeftButton);
+    }
+    QVERIFY2(!seenOpen, "the dialog ran before the command returned");
+
+    // Once back in the event loop, the modal dialog opens as before.
+    QTRY_VERIFY(seenOpen);
+    QTRY_COMPARE(QApplication::activeModalWidget(), nullptr);
 }
 
 VIRETA_GUI_TEST_MAIN(TestAccessibility)

@@ -2,6 +2,7 @@
 #include "mainwindow.h"
 #include "windowdriver.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -146,6 +147,8 @@ private slots:
     void paragraphsRewrapToViewportWidth();
     void contactLinkClickOpensAddressAndKeepsDialog_data();
     void contactLinkClickOpensAddressAndKeepsDialog();
+    void contactLinkReadsAsLinkAndOpensFromItsAction_data();
+    void contactLinkReadsAsLinkAndOpensFromItsAction();
     void openAndCloseFromMainWindow_data();
     void openAndCloseFromMainWindow();
     void reopeningBuildsAFreshDialog();
@@ -468,6 +471,43 @@ void TestHelpDialog::runWithHelpOpen(MainWindow &window, Opener opener,
     const bool done = QTest::qWaitFor([&] { return handled && !QApplication::activeModalWidget(); }, 10000);
     poll.stop();
     QVERIFY2(done, "the help dialog did not open and close in time");
+}
+
+void TestHelpDialog::contactLinkReadsAsLinkAndOpensFromItsAction_data()
+{
+    contactLinkClickOpensAddressAndKeepsDialog_data();
+}
+
+// A screen reader says "link" and can follow it without a mouse.
+void TestHelpDialog::contactLinkReadsAsLinkAndOpensFromItsAction()
+{
+    QFETCH(int, index);
+    QFETCH(QUrl, expected);
+
+    UrlRecorder recorder;
+    for (const QString &scheme : {u"mailto"_s, u"https"_s})
+        QDesktopServices::setUrlHandler(scheme, &recorder, "open");
+    const auto unset = qScopeGuard([] {
+        for (const QString &scheme : {u"mailto"_s, u"https"_s})
+            QDesktopServices::unsetUrlHandler(scheme);
+    });
+
+    HelpDialog dialog;
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QLabel *link = itemLabel(dialog, index);
+    QVERIFY(link);
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(link);
+    QVERIFY(iface);
+    QCOMPARE(iface->role(), QAccessible::Link);
+    QCOMPARE(iface->text(QAccessible::Name), plainTextOf(link->text()));
+    QVERIFY(iface->state().focusable);
+    QAccessibleActionInterface *actions = iface->actionInterface();
+    QVERIFY(actions);
+    QVERIFY(actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    actions->doAction(QAccessibleActionInterface::pressAction());
+    QTRY_COMPARE(recorder.opened, QList<QUrl>{expected});
+    QVERIFY(dialog.isVisible());
 }
 
 void TestHelpDialog::openAndCloseFromMainWindow_data()

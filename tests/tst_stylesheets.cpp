@@ -349,8 +349,8 @@ void TestStyleSheets::bundleStorage_data()
     QTest::addColumn<QString>("path");
     QTest::addColumn<int>("compression");
 
-    QTest::newRow("light sheet zstd") << lightPath << int(QResource::ZstdCompression);
-    QTest::newRow("dark sheet zstd") << darkPath << int(QResource::ZstdCompression);
+    QTest::newRow("light sheet stored as is") << lightPath << int(QResource::NoCompression);
+    QTest::newRow("dark sheet stored as is") << darkPath << int(QResource::NoCompression);
     QTest::newRow("font stored as is") << ":/assets/DejaVuSans.ttf" << int(QResource::NoCompression);
     QTest::newRow("512 icon stored as is") << ":/AppIcon-512.png" << int(QResource::NoCompression);
     QTest::newRow("256 icon stored as is") << ":/AppIcon-256.png" << int(QResource::NoCompression);
