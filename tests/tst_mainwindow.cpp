@@ -327,15 +327,7 @@ void TestMainWindow::onlyHelpHasAShortcut()
 
 void TestMainWindow::onlyTwoObjectNames()
 {
-    QStringList names;
-    const auto widgets = window->findChildren<QWidget *>();
-    for (QWidget *widget : widgets) {
-        // The toolkit names some internals of its own with a "qt_" prefix.
-        if (!widget->objectName().isEmpty() && !widget->objectName().startsWith(u"qt_"))
-            names << widget->objectName();
-    }
-    names.sort();
-    QCOMPARE(names, (QStringList{QStringLiteral("displayCard"), QStringLiteral("helpButton")}));
+    QCOMPARE(driver->objectNames(), (QStringList{QStringLiteral("displayCard"), QStringLiteral("helpButton")}));
 }
 
 namespace {

@@ -72,6 +72,20 @@ public:
     QString result2Caption() const { return cardText(4); }
     QString result2() const { return cardText(5); }
 
+    // The object names in the window, sorted; the toolkit names some
+    // internals of its own with a "qt_" prefix, which are left out.
+    QStringList objectNames() const
+    {
+        QStringList names;
+        const auto widgets = window->findChildren<QWidget *>();
+        for (QWidget *widget : widgets) {
+            if (!widget->objectName().isEmpty() && !widget->objectName().startsWith(u"qt_"))
+                names << widget->objectName();
+        }
+        names.sort();
+        return names;
+    }
+
     MainWindow *const window;
     QWidget *const card;
 

@@ -2,6 +2,7 @@
 
 #include "accessibility.h"
 #include "calculator.h"
+#include "focusindicator.h"
 #include "helpdialog.h"
 #include "theme.h"
 
@@ -88,6 +89,7 @@ MainWindow::MainWindow(QWidget *parent)
     updateDisplay();
     applyTheme();
     setFixedSize(445, 640);
+    new FocusIndicator(this);
 }
 
 // The round "?" at the top right and the Help menu with its F1 item.
