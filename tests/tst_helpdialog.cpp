@@ -14,7 +14,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QScopeGuard>
 #include <QScrollBar>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -111,12 +110,25 @@ QString plainTextOf(const QString &html)
     return document.toPlainText();
 }
 
-// Collects the addresses the dialog hands to the desktop instead of opening them.
+// Collects the addresses the dialog hands to the desktop instead of opening
+// them, for as long as it exists.
 class UrlRecorder : public QObject
 {
     Q_OBJECT
 
 public:
+    UrlRecorder()
+    {
+        for (const QString &scheme : schemes)
+            QDesktopServices::setUrlHandler(scheme, this, "open");
+    }
+    ~UrlRecorder() override
+    {
+        for (const QString &scheme : schemes)
+            QDesktopServices::unsetUrlHandler(scheme);
+    }
+
+    const QStringList schemes{u"mailto"_s, u"https"_s, u"http"_s};
     QList<QUrl> opened;
 
 public slots:
@@ -411,12 +423,6 @@ void TestHelpDialog::contactLinkClickOpensAddressAndKeepsDialog()
     QFETCH(QUrl, expected);
 
     UrlRecorder recorder;
-    for (const QString &scheme : {u"mailto"_s, u"https"_s, u"http"_s})
-        QDesktopServices::setUrlHandler(scheme, &recorder, "open");
-    const auto unset = qScopeGuard([] {
-        for (const QString &scheme : {u"mailto"_s, u"https"_s, u"http"_s})
-            QDesktopServices::unsetUrlHandler(scheme);
-    });
 
     HelpDialog dialog;
     dialog.show();
@@ -485,12 +491,6 @@ void TestHelpDialog::contactLinkReadsAsLinkAndOpensFromItsAction()
     QFETCH(QUrl, expected);
 
     UrlRecorder recorder;
-    for (const QString &scheme : {u"mailto"_s, u"https"_s})
-        QDesktopServices::setUrlHandler(scheme, &recorder, "open");
-    const auto unset = qScopeGuard([] {
-        for (const QString &scheme : {u"mailto"_s, u"https"_s})
-            QDesktopServices::unsetUrlHandler(scheme);
-    });
 
     HelpDialog dialog;
     dialog.show();
