@@ -89,6 +89,8 @@ MainWindow::MainWindow(QWidget *parent)
     updateDisplay();
     applyTheme();
     setFixedSize(445, 640);
+    // Rings the focused control, here and in the help dialog, once the
+    // keyboard moves focus.
     new FocusIndicator(this);
 }
 
