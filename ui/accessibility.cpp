@@ -8,8 +8,6 @@
 #include <QPointer>
 #include <QTextDocumentFragment>
 
-using namespace Qt::StringLiterals;
-
 namespace {
 
 class AnnouncerAccessible : public QAccessibleWidget
