@@ -1,3 +1,4 @@
+#include "accessibility.h"
 #include "mainwindow.h"
 #include "startup.h"
 #include "testsupport.h"
@@ -8,6 +9,7 @@
 #include <QDialog>
 #include <QTimer>
 #include <QPointer>
+#include <QSet>
 
 using namespace Qt::StringLiterals;
 
@@ -25,23 +27,40 @@ QString spoken(QObject *object)
     return description.isEmpty() ? name : name + u": "_s + description;
 }
 
-// What a screen reader is told to speak: the name of each notification at the
-// moment it appears, in order. Appearing is what the AT-SPI bridge passes on.
-class NotificationRecorder : public QObject
+// What the program tells a screen reader to speak, in order: each message as
+// it goes out, and, where messages are notifications that appear, the name
+// and identity of each accessible object at the moment it appears (a screen
+// reader may keep the name of an object it has read before).
+class SpeechRecorder : public QObject
 {
 public:
-    QStringList spoken;
+    QStringList messages;
+    QStringList shownNames;
+    QList<QAccessible::Id> shownObjects;
 
 protected:
     bool eventFilter(QObject *object, QEvent *event) override
     {
+        // The window makes its announcer on its first message; listen from
+        // the announcer's first event, before it has said anything.
+        if (!listening) {
+            if (auto *announcer = qobject_cast<Announcer *>(object)) {
+                connect(announcer, &Announcer::announced, this, [this](const QString &message) { messages << message; });
+                listening = true;
+            }
+        }
         if (event->type() == QEvent::Show) {
             QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(object);
-            if (iface && iface->role() == QAccessible::Notification)
-                spoken << iface->text(QAccessible::Name);
+            if (iface && iface->role() == QAccessible::Notification) {
+                shownNames << iface->text(QAccessible::Name);
+                shownObjects << QAccessible::uniqueId(iface);
+            }
         }
         return false;
     }
+
+private:
+    bool listening = false;
 };
 
 } // namespace
@@ -60,6 +79,7 @@ private slots:
     void cardFigures();
     void spokenUpdates_data();
     void spokenUpdates();
+    void eachNotificationIsANewObject();
     void modeButtonsReadAsRadioButtons();
     void modeFollowsTheCheckedButton_data();
     void modeFollowsTheCheckedButton();
@@ -69,13 +89,13 @@ private slots:
 private:
     QPointer<MainWindow> window;
     std::unique_ptr<WindowDriver> driver;
-    std::unique_ptr<NotificationRecorder> recorder;
+    std::unique_ptr<SpeechRecorder> speech;
 };
 
 void TestAccessibility::init()
 {
-    recorder = std::make_unique<NotificationRecorder>();
-    qApp->installEventFilter(recorder.get());
+    speech = std::make_unique<SpeechRecorder>();
+    qApp->installEventFilter(speech.get());
     window = new MainWindow;
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window));
@@ -86,7 +106,7 @@ void TestAccessibility::cleanup()
 {
     driver.reset();
     delete window;
-    recorder.reset();
+    speech.reset();
 }
 
 void TestAccessibility::keyNames_data()
@@ -167,7 +187,7 @@ void TestAccessibility::cardFigures()
 void TestAccessibility::spokenUpdates_data()
 {
     QTest::addColumn<QString>("actions");
-    QTest::addColumn<QStringList>("spoken");
+    QTest::addColumn<QStringList>("messages");
 
     QTest::newRow("each digit speaks the entry") << u"1 5 4"_s << QStringList{u"1"_s, u"15"_s, u"154"_s};
     QTest::newRow("a digit over the limit says nothing")
@@ -190,18 +210,38 @@ void TestAccessibility::spokenUpdates_data()
         << u"HbA1c"_s << QStringList{u"Enter eAG below (mg/dl) 0"_s};
 }
 
-// Every change a user makes is told to the screen reader once, as a
-// notification that appears, after the card already shows it.
+// Every change a user makes is told to the screen reader once, after the
+// card already shows it.
 void TestAccessibility::spokenUpdates()
 {
     QFETCH(QString, actions);
-    QFETCH(QStringList, spoken);
+    QFETCH(QStringList, messages);
 
     for (const QString &step : actions.split(u' ')) {
         QVERIFY(driver->perform(step));
         QCoreApplication::processEvents();
     }
-    QCOMPARE(recorder->spoken, spoken);
+    QCOMPARE(speech->messages, messages);
+#if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
+    QCOMPARE(speech->shownNames, messages);
+#endif
+}
+
+// Without announcements each message is a notification that appears; a
+// screen reader that keeps what it read of an object would repeat the first
+// message if the same object came back, so every appearance is a new one.
+void TestAccessibility::eachNotificationIsANewObject()
+{
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    QSKIP("Messages go out as announcements, not as notifications that appear.");
+#endif
+    for (const QString &step : {u"1"_s, u"5"_s, u"4"_s, u"="_s}) {
+        QVERIFY(driver->perform(step));
+        QCoreApplication::processEvents();
+    }
+    QCOMPARE(speech->shownObjects.size(), 4);
+    const QList<QAccessible::Id> ids = speech->shownObjects;
+    QCOMPARE(QSet<QAccessible::Id>(ids.cbegin(), ids.cend()).size(), ids.size());
 }
 
 void TestAccessibility::modeButtonsReadAsRadioButtons()

@@ -5,6 +5,7 @@
 #include <cstring>
 
 using Calculator::Unit;
+using namespace Qt::StringLiterals;
 
 // Every figure is the exact double: a fused multiply-add, a reciprocal in
 // place of a division or a regrouped sum each changes the last bits.
@@ -74,7 +75,7 @@ void TestCalculator::exactResults()
 
     const double result = call(Function(function), value, Unit(unit));
     QVERIFY2(sameBits(result, expected),
-             qPrintable(QString::number(result, 'g', 17) + u" != "_qs + QString::number(expected, 'g', 17)));
+             qPrintable(QString::number(result, 'g', 17) + u" != "_s + QString::number(expected, 'g', 17)));
 }
 
 void TestCalculator::combinedIsCompositionOfSteps()

@@ -174,9 +174,20 @@ void Announcer::present()
 {
     scheduled = false;
     current = pending;
-    // Appearing is what the screen reader speaks, so appear anew each time.
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    // Announced from the window, the object that has the user's attention.
+    QAccessibleAnnouncementEvent event(window(), current);
+    QAccessible::updateAccessibility(&event);
+#else
+    // Orca 48 and later keep the name of an object they have read, so the
+    // message needs an object it has not seen: drop the old interface once it
+    // is hidden, and the next query makes a new one.
     hide();
+    if (QAccessibleInterface *seen = QAccessible::queryAccessibleInterface(this))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(seen));
     show();
+#endif
+    emit announced(current);
 }
 
 namespace Accessibility {

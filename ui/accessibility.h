@@ -7,10 +7,13 @@
 class QButtonGroup;
 class QLabel;
 
-// Speaks short messages through a screen reader. Qt 6.4 has no announcement
-// event, and Orca does not speak a name or description change of an object
-// that lacks focus; it does speak a notification when it appears. So each
-// message is a fresh appearance of this empty, zero-sized widget.
+// Speaks short messages through a screen reader. From Qt 6.8 each message
+// goes out as an announcement, which the screen reader speaks as it stands.
+// Older Qt has no announcement event, and Orca speaks no name or description
+// change of an object that lacks focus (from Orca 48 it even keeps the name
+// it read first), but it does speak a notification when it appears. So there
+// each message is a fresh accessible object behind this empty, zero-sized
+// widget, appearing anew.
 class Announcer : public QWidget
 {
     Q_OBJECT
@@ -22,6 +25,10 @@ public:
     // spoken, so nested updates (a unit switch that recalculates) speak once.
     void say(const QString &message);
     QString message() const { return current; }
+
+signals:
+    // A message has gone out to the screen reader.
+    void announced(const QString &message);
 
 private:
     void present();
