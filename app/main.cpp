@@ -7,7 +7,7 @@
 int main(int argc, char *argv[])
 {
     Startup::returnLargeBuffers();
-    Startup::disableScaling();
+    Startup::prepareToolkit();
     QApplication app(argc, argv);
     Startup::configure(&app);
 

@@ -23,11 +23,15 @@ void returnLargeBuffers()
     mallopt(M_MMAP_THRESHOLD, 128 * 1024);
 }
 
-void disableScaling()
+void prepareToolkit()
 {
     // The first name is the older switch, still set for toolkits that read it.
     qputenv("QT_AUTO_SCREEN_SCALE_FACTOR", "0");
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    // Otherwise, from Qt 6.8, a desktop's platform theme resets the widgets'
+    // fonts to the desktop's (10 or 11 pt) at each change it reports, and
+    // GNOME's and Plasma's report one just after start-up.
+    QGuiApplication::setDesktopSettingsAware(false);
 }
 
 void configure(QApplication *app)

@@ -10,8 +10,10 @@ namespace Startup {
 // back to the system at once; must run before anything is allocated.
 void returnLargeBuffers();
 
-// Turns the toolkit's high-DPI scaling off; must run before the application object exists.
-void disableScaling();
+// What the toolkit must know before the application object exists: its
+// high-DPI scaling is off, and no desktop theme (GNOME's, Plasma's) may bring
+// its fonts or colours, at start or later, to a look specified to the pixel.
+void prepareToolkit();
 
 // Version, icon, desktop entry name, bundled font, Fusion style and the stored theme.
 void configure(QApplication *app);

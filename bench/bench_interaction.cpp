@@ -152,7 +152,7 @@ int main(int argc, char *argv[])
     if (!configHome.isValid())
         return 1;
     qputenv("XDG_CONFIG_HOME", configHome.path().toLocal8Bit());
-    Startup::disableScaling();
+    Startup::prepareToolkit();
     QApplication app(argc, argv);
     Startup::configure(&app);
     BenchInteraction bench;

@@ -15,7 +15,7 @@
 int main(int argc, char *argv[])
 {
 #if VIRETA_FLOOR_STARTUP
-    Startup::disableScaling();
+    Startup::prepareToolkit();
     QApplication app(argc, argv);
     Startup::configure(&app);
 #else

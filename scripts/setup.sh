@@ -5,7 +5,7 @@
 set -eu
 cd "$(dirname "$0")/.."
 
-sh scripts/install-missing.sh g++ cmake ninja-build qt6-base-dev git
+sh scripts/install-missing.sh g++ cmake ninja-build qt6-base-dev qt6-base-private-dev git
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build build

@@ -12,7 +12,7 @@
     {                                                                          \
         QTemporaryDir configHome;                                              \
         qputenv("XDG_CONFIG_HOME", configHome.path().toLocal8Bit());           \
-        Startup::disableScaling();                                             \
+        Startup::prepareToolkit();                                             \
         QApplication app(argc, argv);                                          \
         Startup::configure(&app);                                              \
         TestClass test;                                                        \

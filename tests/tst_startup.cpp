@@ -101,7 +101,7 @@ int main(int argc, char *argv[])
         return 1;
     fontConfig.close();
     qputenv("FONTCONFIG_FILE", noFonts.toLocal8Bit());
-    Startup::disableScaling();
+    Startup::prepareToolkit();
     QApplication app(argc, argv);
     Startup::configure(&app);
     TestStartup test;

@@ -1,16 +1,29 @@
 #!/usr/bin/python3
 """Vireta with a real screen reader.
 
-Orca 43 listens over AT-SPI while xdotool types on the keyboard alone, and the
+Orca listens over AT-SPI while xdotool types on the keyboard alone, and the
 test reads what Orca spoke from its debug log. The same window is then checked
 through pyatspi, the client library Orca itself uses.
 
-Usage: test_screenreader.py PATH/TO/vireta
+Usage: test_screenreader.py [--root DIR] PATH/TO/vireta
 
-The test starts its own Xvfb, D-Bus session bus, AT-SPI bus, window manager
-and Orca (speech off, debug log on), each in a process group of its own, and
-stops every one of them by process id when it ends. HOME and the XDG folders
-point into a temporary folder, so no real settings are read or written.
+The test runs in a PID namespace of its own, so a screen reader that the user
+already runs is neither seen nor disturbed (Orca refuses to start beside
+another Orca of the same user), and everything the test started ends with it.
+Inside, it starts its own Xvfb, D-Bus session bus, AT-SPI bus, window manager
+and Orca, each in a process group of its own, and stops every one of them by
+process id when it ends. HOME and the XDG folders point into a temporary
+folder, so no real settings are read or written.
+
+Orca runs as its users run it: with speech on where it presents
+notifications only then (Orca 48 and later), with speech off on older Orca,
+which stalls with speech on and no audio device. Its log records what it
+would say either way.
+
+With --root, the session (X display, buses, window manager and Orca) runs in
+the Debian root DIR, and the program and pyatspi run here, reaching it
+through the same socket paths: the program built here heard by another
+release's Orca.
 """
 
 import os
@@ -28,6 +41,9 @@ import warnings
 HERE = os.path.dirname(os.path.abspath(__file__))
 PROGRAM = None
 SESSION = None
+NAMESPACE_MARK = "VIRETA_SCREENREADER_NAMESPACE"
+# Orca says the keys pressed, too; these are no answer to a key.
+KEY_ECHO = re.compile(r"^(?:tab|space|left (?:alt|shift|control)|f1)\.?$", re.I)
 
 
 def read_line(fd, timeout):
@@ -57,12 +73,25 @@ def wait_until(predicate, timeout, what):
 class Session:
     """An X display with a desktop's accessibility stack and Orca."""
 
-    def __init__(self):
-        self.dir = tempfile.mkdtemp(prefix="vireta-screenreader-")
+    def __init__(self, root=None):
+        # Inside another root the session folder lives in that root's /tmp,
+        # and a link here gives it the same path on both sides.
+        self.root = root
+        inside = tempfile.mkdtemp(prefix="vireta-screenreader-",
+                                  dir=os.path.join(root, "tmp") if root else None)
+        if root:
+            self.dir = os.path.join(tempfile.gettempdir(), os.path.basename(inside))
+            os.symlink(inside, self.dir)
+            shutil.copy(os.path.join(HERE, "sitecustomize.py"), inside)
+            self.python_path = self.dir
+        else:
+            self.dir = inside
+            self.python_path = HERE
         self.processes = []
         self.log = os.path.join(self.dir, "orca.log")
         env = {k: v for k, v in os.environ.items()
-               if not k.startswith(("DBUS_", "AT_SPI", "QT_", "XDG_", "WAYLAND", "DISPLAY"))}
+               if not k.startswith(("DBUS_", "AT_SPI", "QT_", "XDG_", "WAYLAND", "DISPLAY",
+                                    "PYTHON"))}
         for name in ("home", "config", "data", "cache", "runtime"):
             os.makedirs(os.path.join(self.dir, name), mode=0o700)
         env.update(HOME=os.path.join(self.dir, "home"),
@@ -72,6 +101,10 @@ class Session:
                    XDG_RUNTIME_DIR=os.path.join(self.dir, "runtime"),
                    NO_AT_BRIDGE="0")
         self.env = env
+
+    def session_command(self, args):
+        """A command of the session: run in the other root when there is one."""
+        return ["chroot", self.root] + args if self.root else args
 
     def start(self, args, name, extra_env=None, pass_fds=()):
         env = dict(self.env, **(extra_env or {}))
@@ -106,12 +139,21 @@ class Session:
         """Starts Xvfb on a free display and returns once it answers."""
         # Named displays take Xvfb's lock file, so two sessions started at
         # the same moment cannot share one, as they can with -displayfd alone.
+        with open("/proc/net/unix") as sockets:
+            listening = sockets.read()
         for number in range(90, 190):
-            if os.path.exists("/tmp/.X%d-lock" % number):
+            locks = ["/tmp/.X%d-lock" % number]
+            if self.root:
+                locks.append(os.path.join(self.root, "tmp/.X%d-lock" % number))
+            # The abstract socket is seen from every root on this machine.
+            if any(os.path.exists(lock) for lock in locks) or \
+                    ("@/tmp/.X11-unix/X%d\n" % number) in listening:
                 continue
             read_end, write_end = os.pipe()
-            xvfb = self.start(["Xvfb", ":%d" % number, "-displayfd", str(write_end),
-                               "-screen", "0", "1280x900x24", "-nolisten", "tcp"],
+            # -noreset: each probe below connects and leaves, and a server
+            # that resets then refuses the next client for a moment.
+            xvfb = self.start(self.session_command(["Xvfb", ":%d" % number, "-displayfd", str(write_end),
+                               "-screen", "0", "1280x900x24", "-nolisten", "tcp", "-noreset"]),
                               "xvfb", pass_fds=(write_end,))
             os.close(write_end)
             try:
@@ -132,42 +174,84 @@ class Session:
     def open(self):
         self.start_display()
 
-        read_end, write_end = os.pipe()
-        self.start(["dbus-daemon", "--session", "--nofork", "--print-address=%d" % write_end],
-                   "dbus", pass_fds=(write_end,))
-        os.close(write_end)
-        self.env["DBUS_SESSION_BUS_ADDRESS"] = read_line(read_end, 20)
-        os.close(read_end)
+        # A socket in the session folder, which both sides of a --root run reach.
+        address = "unix:path=" + os.path.join(self.dir, "bus")
+        self.start(self.session_command(["dbus-daemon", "--session", "--nofork",
+                                         "--address=" + address]), "dbus")
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = address
+        wait_until(lambda: self.quiet_run(["dbus-send", "--session", "--print-reply",
+                                           "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                           "org.freedesktop.DBus.GetId"]) == 0,
+                   20, "the session bus")
         # pyatspi, in this very process, finds the buses through these.
         os.environ.update(DISPLAY=self.env["DISPLAY"],
                           DBUS_SESSION_BUS_ADDRESS=self.env["DBUS_SESSION_BUS_ADDRESS"])
         os.environ.pop("AT_SPI_BUS_ADDRESS", None)
 
-        self.start(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"], "at-spi-bus")
+        self.start(self.session_command(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"]),
+                   "at-spi-bus")
         wait_until(lambda: self.quiet_run(["dbus-send", "--session", "--print-reply",
                                            "--dest=org.a11y.Bus", "/org/a11y/bus",
                                            "org.a11y.Bus.GetAddress"]) == 0,
                    20, "the AT-SPI bus")
 
-        openbox = self.start(["openbox", "--sm-disable"], "openbox")
+        openbox = self.start(self.session_command(["openbox", "--sm-disable"]), "openbox")
         wait_until(lambda: openbox.poll() is not None or
                    self.quiet_run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"],
                                   want="window id") == 0, 60, "the window manager")
         if openbox.poll() is not None:
             raise RuntimeError("openbox ended: " + self.output("openbox"))
 
-        orca = self.start(["orca", "--debug-file", self.log, "--disable", "speech",
-                           "--user-prefs", os.path.join(self.dir, "orca")], "orca",
-                          {"VIRETA_ORCA_LOG": self.log, "PYTHONPATH": HERE})
-        # Orca runs once per user: it ends at once if another Orca is running.
-        wait_until(lambda: orca.poll() is not None or
-                   "ORCA: ATSPI registry initialized" in self.text_since(0), 60, "Orca to start")
-        if orca.poll() is not None:
-            raise RuntimeError("Orca ended: " + self.output("orca"))
+        version = self.orca_version()
+        options = ["--debug-file", self.log]
+        if version < 48:
+            options += ["--disable", "speech"]
+        orca = self.start(self.session_command(["orca"] + options), "orca",
+                          {"VIRETA_ORCA_LOG": self.log, "PYTHONPATH": self.python_path})
+        self.wait_for_listener(orca)
+        print("Orca %s (speech %s)%s" % (version, "on" if version >= 48 else "off",
+                                         " in " + self.root if self.root else ""), file=sys.stderr)
+
+    def wait_for_listener(self, orca):
+        """Returns once Orca listens: the events it asks the AT-SPI registry
+        for have stopped growing for a second. Nothing else here listens."""
+        address = self.query(["dbus-send", "--session", "--print-reply=literal",
+                              "--dest=org.a11y.Bus", "/org/a11y/bus",
+                              "org.a11y.Bus.GetAddress"]).strip()
+        seen, steady_since = None, None
+        deadline = time.monotonic() + 60
+        while time.monotonic() < deadline:
+            if orca.poll() is not None:
+                raise RuntimeError("Orca ended: " + self.output("orca"))
+            events = self.query(["dbus-send", "--bus=" + address, "--print-reply=literal",
+                                 "--dest=org.a11y.atspi.Registry", "/org/a11y/atspi/registry",
+                                 "org.a11y.atspi.Registry.GetRegisteredEvents"])
+            if events != seen:
+                seen, steady_since = events, time.monotonic()
+            elif "object:" in events.lower() and time.monotonic() - steady_since >= 1:
+                return
+            time.sleep(0.1)
+        raise RuntimeError("timed out waiting for Orca to listen")
+
+    def query(self, args):
+        return subprocess.run(args, env=self.env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                              stdin=subprocess.DEVNULL).stdout.decode(errors="replace")
+
+    def orca_version(self):
+        result = subprocess.run(self.session_command(["orca", "--version"]), env=self.env,
+                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                stdin=subprocess.DEVNULL)
+        found = re.search(rb"(\d+)\.\d+", result.stdout)
+        if not found:
+            raise RuntimeError("orca --version said %r" % result.stdout)
+        return int(found.group(1))
 
     def close(self):
         for _, process in reversed(list(self.processes)):
             self.stop(process)
+        if self.root:
+            os.unlink(self.dir)
+            self.dir = os.path.join(self.root, "tmp", os.path.basename(self.dir))
 
     def output(self, name):
         with open(os.path.join(self.dir, name + ".out"), errors="replace") as out:
@@ -200,6 +284,9 @@ class Session:
                           self.text_since(mark), re.M)
 
     def key(self, key):
+        # F1 by its key code: newer keymaps give the F keys levels up to
+        # Ctrl+Alt, and xdotool would hold Alt for the one it picks.
+        key = {"F1": "67"}.get(key, key)
         subprocess.run(["xdotool", "key", "--clearmodifiers", key], env=self.env, check=True)
 
 
@@ -214,7 +301,13 @@ class ScreenReaderCase(unittest.TestCase):
             [PROGRAM], "vireta", {"XDG_CONFIG_HOME": config, "QT_QPA_PLATFORM": "xcb"})
         self.addCleanup(self.session.stop, self.program)
         # The window opens with focus on its first control, the help button.
-        self.expect(mark, r"^Help push button", timeout=30)
+        # Orca 48 and later may take the window's activation after that
+        # focus and say only the window; Tab then goes on from the button.
+        self.expect(mark, r"^(?:Help (?:push )?button|Vireta frame)", timeout=30)
+        try:
+            self.expect(mark, r"^Help (?:push )?button", timeout=2)
+        except self.failureException:
+            pass
         self.heard = []
 
     def expect(self, mark, pattern, timeout=10):
@@ -244,7 +337,7 @@ class ScreenReaderCase(unittest.TestCase):
             self.session.key("Tab")
             deadline = time.monotonic() + 3
             while time.monotonic() < deadline:
-                said = [u for u in self.session.spoken_since(mark) if u.strip() != "tab"]
+                said = [u for u in self.session.spoken_since(mark) if not KEY_ECHO.match(u.strip())]
                 reached = [u for u in said if re.search(pattern, u)]
                 if reached:
                     self.heard.append(("Tab", reached[0]))
@@ -259,37 +352,42 @@ class ScreenReaderCase(unittest.TestCase):
             print("    %-8s -> %r" % (key, heard))
 
 
+def message(text):
+    """A message as Orca speaks it: a notification that appears (Qt before
+    6.8) comes with its role, an announcement (Qt 6.8 and later) alone."""
+    return r"^(?:notification )?%s\.?$" % re.escape(text)
+
+
 class Speech(ScreenReaderCase):
 
     def test_entry_results_and_unit_switch(self):
-        self.tab_to(r"^1 push button")
-        self.press("space", r"^notification 1\.$")
-        self.tab_to(r"^5 push button")
-        self.press("space", r"^notification 15\.$")
-        self.tab_to(r"^4 push button")
-        self.press("space", r"^notification 154\.$")
-        self.tab_to(r"^Calculate push button")
-        self.press("space", r"^notification NGSP HbA1c \(%\) 6\.99, IFCC HbA1c \(mmol/mol\) 52\.93\.$")
+        self.tab_to(r"^1 (?:push )?button")
+        self.press("space", message("1"))
+        self.tab_to(r"^5 (?:push )?button")
+        self.press("space", message("15"))
+        self.tab_to(r"^4 (?:push )?button")
+        self.press("space", message("154"))
+        self.tab_to(r"^Calculate (?:push )?button")
+        self.press("space", message("NGSP HbA1c (%) 6.99, IFCC HbA1c (mmol/mol) 52.93"))
         self.tab_to(r"^UK \(IFCC\) check box")
-        self.press("space", r"^notification Enter eAG below \(mmol/L\) 8\.56, "
-                            r"NGSP HbA1c \(%\) 7\.00, IFCC HbA1c \(mmol/mol\) 52\.96\.$")
-        self.tab_to(r"^Clear push button")
-        self.press("space", r"^notification 0\.$")
+        self.press("space", message("Enter eAG below (mmol/L) 8.56, "
+                                    "NGSP HbA1c (%) 7.00, IFCC HbA1c (mmol/mol) 52.96"))
+        self.tab_to(r"^Clear (?:push )?button")
+        self.press("space", message("0"))
 
     def test_mode_switch(self):
         self.tab_to(r"^Calculate eAG")
-        self.press("space", r"^notification Enter HbA1c below \(%\) 0\.$")
-        self.tab_to(r"^7 push button")
-        self.press("space", r"^notification 7\.$")
-        self.tab_to(r"^Calculate push button")
-        self.press("space", r"^notification Calculated eAG \(mg/dl\) 154\.20, "
-                            r"Calculated eAG \(mmol/L\) 8\.57\.$")
+        self.press("space", message("Enter HbA1c below (%) 0"))
+        self.tab_to(r"^7 (?:push )?button")
+        self.press("space", message("7"))
+        self.tab_to(r"^Calculate (?:push )?button")
+        self.press("space", message("Calculated eAG (mg/dl) 154.20, Calculated eAG (mmol/L) 8.57"))
 
     def test_help_dialog(self):
         self.press("F1", r"^Help dialog Vireta \u2014 Glucose/HbA1c Calculator ")
         self.tab_to(r"^hello@orbelle\.app link")
         self.tab_to(r"^https://orbelle\.app link")
-        self.tab_to(r"^Done push button")
+        self.tab_to(r"^Done (?:push )?button")
         self.press("space", r"^Vireta frame")
 
 
@@ -379,15 +477,55 @@ class AssistiveTechnology(ScreenReaderCase):
         return actions.getName(0)
 
 
+def run_in_own_namespace(root):
+    """Runs this test again as the first process of a PID namespace of its
+    own, with a private /proc (and, with --root, /dev, /proc and /sys inside
+    that root), and exits with its status; returns where this system allows
+    no such namespace."""
+    user = [] if os.geteuid() == 0 else ["--user", "--map-current-user"]
+    unshare = ["unshare"] + user + ["--pid", "--fork", "--mount-proc", "--kill-child"]
+    if subprocess.run(unshare + ["true"], stdout=subprocess.DEVNULL,
+                      stderr=subprocess.DEVNULL).returncode != 0:
+        return
+    script = 'exec "$@"'
+    if root:
+        # Undone with the namespace: its mounts go when its last process ends.
+        script = ('mount --rbind /dev "$R/dev" && mount -t proc proc "$R/proc" && '
+                  'mount --rbind /sys "$R/sys" && exec "$@"')
+    command = unshare + ["sh", "-c", script, "sh", sys.executable] + sys.argv
+    env = dict(os.environ, R=root or "", **{NAMESPACE_MARK: "1"})
+    sys.exit(subprocess.run(command, env=env).returncode)
+
+
+def other_orca_running():
+    return subprocess.run(["pgrep", "-u", str(os.getuid()), "-x", "orca"],
+                          stdout=subprocess.DEVNULL).returncode == 0
+
+
 def main():
     global PROGRAM, SESSION
+    root = None
+    if len(sys.argv) > 2 and sys.argv[1] == "--root":
+        root = os.path.abspath(sys.argv[2])
+    if not os.environ.get(NAMESPACE_MARK):
+        run_in_own_namespace(root)
+        if root:
+            sys.exit("--root needs a PID and mount namespace of its own: run as root")
+        if other_orca_running():
+            # Orca would refuse to start, and stopping the user's own screen
+            # reader is not ours to do.
+            print("SKIP: another Orca runs for this user, and this system gives "
+                  "the test no PID namespace of its own", file=sys.stderr)
+            sys.exit(77)
+    if root:
+        del sys.argv[1:3]
     if len(sys.argv) < 2:
         sys.exit(__doc__)
     PROGRAM = os.path.abspath(sys.argv.pop(1))
-    # pyatspi 2.46 calls parts of its own library that it has deprecated.
+    # pyatspi calls parts of its own library that it has deprecated.
     warnings.filterwarnings("ignore", category=DeprecationWarning)
     warnings.filterwarnings("ignore", category=ImportWarning)
-    SESSION = Session()
+    SESSION = Session(root)
     try:
         SESSION.open()
         program = unittest.main(exit=False, verbosity=2)
