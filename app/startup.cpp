@@ -59,6 +59,13 @@ void configure(QApplication *app)
 
     // After the style: the light theme takes the style's own palette.
     Theme::apply(app);
+
+    // A new style, the style sheet's among them, takes a font for each kind
+    // of widget from a platform theme that is loaded all the same (as with
+    // QT_QPA_PLATFORMTHEME=gtk3); the application font set once more gives
+    // every kind the bundled one again.
+    if (fontId != -1)
+        QApplication::setFont(QApplication::font());
 }
 
 QRect centredGeometry(const QSize &windowSize, const QRect &available)

@@ -6,6 +6,8 @@
 
 #include <QImage>
 #include <QPalette>
+#include <private/qguiapplication_p.h>
+#include <qpa/qplatformtheme.h>
 #include <qpa/qwindowsysteminterface.h>
 
 using namespace Qt::StringLiterals;
@@ -44,10 +46,12 @@ Look lookOf(QWidget *top)
     return look;
 }
 
-// As a desktop does when the user picks another theme or font: the platform
-// theme reports a change, which Qt hands on to the whole application.
-void raiseDesktopThemeChange()
+// As a desktop does when the user picks another font: the platform theme
+// has a new one and reports a change, which Qt hands on to the whole
+// application.
+void raiseDesktopThemeChange(int fontSize)
 {
+    qputenv("VIRETA_TEST_DESKTOP_FONT_SIZE", QByteArray::number(fontSize));
     QWindowSystemInterface::handleThemeChange();
     QWindowSystemInterface::flushWindowSystemEvents();
     QCoreApplication::sendPostedEvents();
@@ -64,9 +68,20 @@ class TestDesktopTheme : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void keepsItsLookThroughADesktopThemeChange_data();
     void keepsItsLookThroughADesktopThemeChange();
 };
+
+// The tests' own desktop theme is in force (QT_QPA_PLATFORMTHEME), so a
+// program that followed it would show its 10 pt font and its colours.
+void TestDesktopTheme::initTestCase()
+{
+    const QPlatformTheme *theme = QGuiApplicationPrivate::platformTheme();
+    QVERIFY(theme);
+    const QFont *desktopFont = theme->font(QPlatformTheme::PushButtonFont);
+    QVERIFY2(desktopFont && desktopFont->pointSize() > 0, "the desktop theme of the tests is not loaded");
+}
 
 void TestDesktopTheme::keepsItsLookThroughADesktopThemeChange_data()
 {
@@ -99,9 +114,16 @@ void TestDesktopTheme::keepsItsLookThroughADesktopThemeChange()
     help.show();
     QVERIFY(QTest::qWaitForWindowExposed(&help));
 
+    // From the start every font is the program's own, sized in pixels, not
+    // the desktop's 10 pt.
+    for (QWidget *top : {static_cast<QWidget *>(&window), static_cast<QWidget *>(&help)}) {
+        for (const QWidget *widget : top->findChildren<QWidget *>())
+            QVERIFY2(widget->font().pixelSize() > 0, qPrintable(describe(widget)));
+    }
+
     const Look windowBefore = lookOf(&window);
     const Look helpBefore = lookOf(&help);
-    raiseDesktopThemeChange();
+    raiseDesktopThemeChange(11 + darkModeClicks);
     const Look windowAfter = lookOf(&window);
     const Look helpAfter = lookOf(&help);
 

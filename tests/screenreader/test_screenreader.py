@@ -384,7 +384,8 @@ class Speech(ScreenReaderCase):
         self.press("space", message("Calculated eAG (mg/dl) 154.20, Calculated eAG (mmol/L) 8.57"))
 
     def test_help_dialog(self):
-        self.press("F1", r"^Help dialog Vireta \u2014 Glucose/HbA1c Calculator ")
+        # Orca before 51 reads the dialog through on opening; 51 names it.
+        self.press("F1", r"^Help dialog(?: Vireta \u2014 Glucose/HbA1c Calculator |\.?$)")
         self.tab_to(r"^hello@orbelle\.app link")
         self.tab_to(r"^https://orbelle\.app link")
         self.tab_to(r"^Done (?:push )?button")
