@@ -22,8 +22,22 @@ validate_desktop() {
     echo "desktop-file-validate $1: clean"
 }
 
+# appstreamcli validate[-tree] PATH, pedantic: any error, warning or
+# information fails; pedantic hints are shown. AppStream before 1.0 does not
+# know the <developer> element that 1.0 asks for in place of <developer_name>
+# and says so as information, which alone is let pass there.
+validate_metainfo() {
+    report=$(appstreamcli "$1" --no-net --pedantic "$2" 2>&1) || fail "appstreamcli $1 $2: $report"
+    echo "$report"
+    issues=$(echo "$report" | grep -E '^ *[EWI]: ' || true)
+    if [ "$(appstreamcli --version | sed -n 's/^AppStream version: \([0-9]*\)\..*/\1/p')" -lt 1 ]; then
+        issues=$(echo "$issues" | grep -v ': unknown-tag developer$' || true)
+    fi
+    [ -z "$issues" ] || fail "appstreamcli $1 $2: $issues"
+}
+
 validate_desktop packaging/$app_id.desktop
-appstreamcli validate --no-net --strict packaging/$app_id.metainfo.xml
+validate_metainfo validate packaging/$app_id.metainfo.xml
 
 stage=build/stage
 rm -rf "$stage"
@@ -46,7 +60,7 @@ for size in 256 512; do
 done
 echo "install into $stage: every file present"
 validate_desktop "$stage/usr/share/applications/$app_id.desktop"
-appstreamcli validate-tree --no-net --strict "$stage"
+validate_metainfo validate-tree "$stage"
 
 rm -f build/vireta_*.deb
 (cd build && cpack -G DEB >/dev/null)
