@@ -303,9 +303,9 @@ class ScreenReaderCase(unittest.TestCase):
         # The window opens with focus on its first control, the help button.
         # Orca 48 and later may take the window's activation after that
         # focus and say only the window; Tab then goes on from the button.
-        self.expect(mark, r"^(?:Help (?:push )?button|Vireta frame)", timeout=30)
+        self.expect(mark, "%s|^Vireta frame" % button("Help"), timeout=30)
         try:
-            self.expect(mark, r"^Help (?:push )?button", timeout=2)
+            self.expect(mark, button("Help"), timeout=2)
         except self.failureException:
             pass
         self.heard = []
@@ -358,38 +358,39 @@ def message(text):
     return r"^(?:notification )?%s\.?$" % re.escape(text)
 
 
+def button(name):
+    """A push button as Orca names it: Orca 48 and later say just "button"."""
+    return r"^%s (?:push )?button" % re.escape(name)
+
+
 class Speech(ScreenReaderCase):
 
+    def activate(self, control, said):
+        """Tabs to the control and presses Space on it, as a keyboard user does."""
+        self.tab_to(control)
+        self.press("space", said)
+
     def test_entry_results_and_unit_switch(self):
-        self.tab_to(r"^1 (?:push )?button")
-        self.press("space", message("1"))
-        self.tab_to(r"^5 (?:push )?button")
-        self.press("space", message("15"))
-        self.tab_to(r"^4 (?:push )?button")
-        self.press("space", message("154"))
-        self.tab_to(r"^Calculate (?:push )?button")
-        self.press("space", message("NGSP HbA1c (%) 6.99, IFCC HbA1c (mmol/mol) 52.93"))
-        self.tab_to(r"^UK \(IFCC\) check box")
-        self.press("space", message("Enter eAG below (mmol/L) 8.56, "
-                                    "NGSP HbA1c (%) 7.00, IFCC HbA1c (mmol/mol) 52.96"))
-        self.tab_to(r"^Clear (?:push )?button")
-        self.press("space", message("0"))
+        self.activate(button("1"), message("1"))
+        self.activate(button("5"), message("15"))
+        self.activate(button("4"), message("154"))
+        self.activate(button("Calculate"), message("NGSP HbA1c (%) 6.99, IFCC HbA1c (mmol/mol) 52.93"))
+        self.activate(r"^UK \(IFCC\) check box",
+                      message("Enter eAG below (mmol/L) 8.56, NGSP HbA1c (%) 7.00, IFCC HbA1c (mmol/mol) 52.96"))
+        self.activate(button("Clear"), message("0"))
 
     def test_mode_switch(self):
-        self.tab_to(r"^Calculate eAG")
-        self.press("space", message("Enter HbA1c below (%) 0"))
-        self.tab_to(r"^7 (?:push )?button")
-        self.press("space", message("7"))
-        self.tab_to(r"^Calculate (?:push )?button")
-        self.press("space", message("Calculated eAG (mg/dl) 154.20, Calculated eAG (mmol/L) 8.57"))
+        self.activate(r"^Calculate eAG", message("Enter HbA1c below (%) 0"))
+        self.activate(button("7"), message("7"))
+        self.activate(button("Calculate"),
+                      message("Calculated eAG (mg/dl) 154.20, Calculated eAG (mmol/L) 8.57"))
 
     def test_help_dialog(self):
         # Orca before 51 reads the dialog through on opening; 51 names it.
         self.press("F1", r"^Help dialog(?: Vireta \u2014 Glucose/HbA1c Calculator |\.?$)")
         self.tab_to(r"^hello@orbelle\.app link")
         self.tab_to(r"^https://orbelle\.app link")
-        self.tab_to(r"^Done (?:push )?button")
-        self.press("space", r"^Vireta frame")
+        self.activate(button("Done"), r"^Vireta frame")
 
 
 class AssistiveTechnology(ScreenReaderCase):
