@@ -73,7 +73,8 @@ for path in $installed; do
 done
 depends=$(dpkg-deb -f "$deb" Depends)
 for library in libqt6core6 libqt6gui6 libqt6widgets6 libc6 libstdc++6 qt6-qpa-plugins; do
-    echo "$depends" | grep -q "\b$library\b" || fail "$deb does not depend on $library: $depends"
+    # Debian 13 renamed some libraries for 64-bit time (libqt6core6t64).
+    echo "$depends" | grep -Eq "\b$library(t64)?\b" || fail "$deb does not depend on $library: $depends"
 done
 echo "$deb: every file present; Depends: $depends"
 
