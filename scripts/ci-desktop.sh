@@ -72,9 +72,11 @@ for path in $installed; do
     echo "$contents" | grep -q " \./$path\$" || fail "$deb lacks /$path"
 done
 depends=$(dpkg-deb -f "$deb" Depends)
+# The package names alone; Debian 13 renamed some libraries for 64-bit time
+# (libqt6core6t64), which stand for the same library here.
+depends_names=$(echo "$depends" | tr ',' '\n' | sed 's/^ *//; s/ .*//; s/t64$//')
 for library in libqt6core6 libqt6gui6 libqt6widgets6 libc6 libstdc++6 qt6-qpa-plugins; do
-    # Debian 13 renamed some libraries for 64-bit time (libqt6core6t64).
-    echo "$depends" | grep -Eq "\b$library(t64)?\b" || fail "$deb does not depend on $library: $depends"
+    echo "$depends_names" | grep -qxF "$library" || fail "$deb does not depend on $library: $depends"
 done
 echo "$deb: every file present; Depends: $depends"
 
