@@ -303,7 +303,7 @@ class ScreenReaderCase(unittest.TestCase):
         # The window opens with focus on its first control, the help button.
         # Orca 48 and later may take the window's activation after that
         # focus and say only the window; Tab then goes on from the button.
-        self.expect(mark, "%s|^Vireta frame" % button("Help"), timeout=30)
+        self.expect(mark, "%s|%s" % (button("Help"), WINDOW), timeout=30)
         try:
             self.expect(mark, button("Help"), timeout=2)
         except self.failureException:
@@ -358,6 +358,10 @@ def message(text):
     return r"^(?:notification )?%s\.?$" % re.escape(text)
 
 
+# The main window as Orca names it: Orca 51 leaves out "frame".
+WINDOW = r"^Vireta(?: frame)?\.?$"
+
+
 def button(name):
     """A push button as Orca names it: Orca 48 and later say just "button"."""
     return r"^%s (?:push )?button" % re.escape(name)
@@ -390,7 +394,7 @@ class Speech(ScreenReaderCase):
         self.press("F1", r"^Help dialog(?: Vireta \u2014 Glucose/HbA1c Calculator |\.?$)")
         self.tab_to(r"^hello@orbelle\.app link")
         self.tab_to(r"^https://orbelle\.app link")
-        self.activate(button("Done"), r"^Vireta frame")
+        self.activate(button("Done"), WINDOW)
 
 
 class AssistiveTechnology(ScreenReaderCase):
