@@ -46,14 +46,14 @@ gtk3_named="QT_QPA_PLATFORMTHEME=gtk3"
 loads_theme libqgtk3 $gtk3_named || fail "$gtk3_named loaded no GTK 3 platform theme"
 
 unset XDG_CURRENT_DESKTOP KDE_FULL_SESSION KDE_SESSION_VERSION QT_QPA_PLATFORMTHEME
-bash bench/screenshots.sh --build build "$out/bare" >/dev/null
+bash scripts/screenshots.sh --set --build build "$out/bare" >/dev/null
 status=0
 for desktop in gnome kde gtk3_named; do
     eval "settings=\$$desktop"
     # shellcheck disable=SC2086
-    env $settings bash bench/screenshots.sh --build build "$out/$desktop" >/dev/null
+    env $settings bash scripts/screenshots.sh --set --build build "$out/$desktop" >/dev/null
     echo "$settings, against no platform theme:"
-    bash bench/screenshots.sh --compare "$out/bare" "$out/$desktop" || status=1
+    bash scripts/screenshots.sh --compare "$out/bare" "$out/$desktop" || status=1
 done
 [ "$status" -eq 0 ] || fail "the window differs under a desktop platform theme"
 echo "desktop platform themes: every shot identical"

@@ -1,51 +1,100 @@
-#!/bin/sh
-# Takes the README's screenshots of the real program on a virtual X display:
-# the main window in the light and the dark theme, each with a calculation
-# shown, and the help dialog. Usage: sh scripts/screenshots.sh [program]
-# (default build/app/vireta, else the installed vireta). PNGs go to docs/.
-set -eu
-if [ $# -gt 0 ]; then
-    program=$(realpath "$1")
-    set -- "$program"
-fi
-cd "$(dirname "$0")/.."
+#!/bin/bash
+# Screenshots of the real program, each session on a private virtual X display
+# with fresh settings, configuration and runtime folders (bench/session.sh), so
+# the user's own preference is never read or written.
+#
+#   scripts/screenshots.sh [PROGRAM]
+#       The README's shots into docs/: the main window in the light and the
+#       dark theme, each with a calculation shown, and the help dialog.
+#       PROGRAM defaults to build/app/vireta, else the installed vireta.
+#   scripts/screenshots.sh --set [--build DIR] OUTDIR
+#       The same shots of every build, for exact comparison: the window as it
+#       opens, with a result shown and the help dialog, light and dark (the
+#       dark theme from a stored preference, so no click changes it), plus a
+#       hash of the window icon that the X server holds. DIR defaults to
+#       build-bench.
+#   scripts/screenshots.sh --compare DIR_A DIR_B
+#       AE difference per shot and the icon hashes; exits 1 on any difference.
+set -euo pipefail
 
-if [ -z "${VIRETA_SHOTS_DISPLAY:-}" ]; then
-    sh scripts/install-missing.sh xvfb xauth xdotool x11-utils imagemagick
-    exec env VIRETA_SHOTS_DISPLAY=1 xvfb-run -a -s "-screen 0 1280x800x24" sh "$PWD/scripts/screenshots.sh" "$@"
+here="$(cd "$(dirname "$0")/.." && pwd)"
+
+if [ "${1:-}" = "--compare" ]; then
+    [ $# -eq 3 ] || { echo "usage: $0 --compare DIR_A DIR_B" >&2; exit 2; }
+    status=0
+    for a in "$2"/*.png; do
+        name="$(basename "$a")"
+        b="$3/$name"
+        if [ ! -f "$b" ]; then
+            echo "$name: missing in $3"; status=1; continue
+        fi
+        ae=$(compare -metric AE "$a" "$b" null: 2>&1 || true)
+        echo "$name: AE $ae"
+        [ "$ae" = "0" ] || status=1
+    done
+    for a in "$2"/*.icon; do
+        [ -e "$a" ] || continue
+        name="$(basename "$a")"
+        if cmp -s "$a" "$3/$name"; then echo "$name: identical"; else echo "$name: DIFFERENT"; status=1; fi
+    done
+    exit "$status"
 fi
 
-program="${1:-}"
-if [ -z "$program" ]; then
-    if [ -x build/app/vireta ]; then program=build/app/vireta; else program=$(command -v vireta); fi
-fi
-mkdir -p docs
+sh "$here/scripts/install-missing.sh" xvfb xdotool x11-utils imagemagick
 
-# A fresh settings folder: the dark-mode tick below must never reach the
-# user's own preference.
-config=$(mktemp -d)
-pid=""
-cleanup() {
-    [ -n "$pid" ] && kill "$pid" 2>/dev/null
-    rm -rf "$config"
+mode=docs
+if [ "${1:-}" = "--set" ]; then
+    mode=set
+    shift
+    build="$here/build-bench"
+    [ "${1:-}" = "--build" ] && { build="$(cd "$2" && pwd)"; shift 2; }
+    [ $# -eq 1 ] || { echo "usage: $0 --set [--build DIR] OUTDIR" >&2; exit 2; }
+    out="$(mkdir -p "$1" && cd "$1" && pwd)"
+    program="$build/app/vireta"
+else
+    out="$here/docs"
+    program="${1:-}"
+    if [ -n "$program" ]; then
+        program="$(realpath "$program")"
+    elif [ -x "$here/build/app/vireta" ]; then
+        program="$here/build/app/vireta"
+    else
+        program="$(command -v vireta)"
+    fi
+fi
+[ -x "$program" ] || { echo "no program at '$program'" >&2; exit 2; }
+
+# session THEME STEPS: runs the program in a session of its own, dark from a
+# stored preference when THEME is dark, and then the function STEPS.
+session() {
+    (
+        # shellcheck source=bench/session.sh
+        . "$here/bench/session.sh"
+        if [ "$1" = dark ]; then
+            mkdir -p "$XDG_CONFIG_HOME/Orbelle"
+            printf '[General]\ndarkMode=true\n' > "$XDG_CONFIG_HOME/Orbelle/Vireta.conf"
+        fi
+        "$program" >/dev/null 2>&1 &
+        pid=$!
+        trap 'kill $pid 2>/dev/null || true; cleanup' EXIT
+        window=$(window_named Vireta)
+        "$2" "$1"
+    )
 }
-trap cleanup EXIT
 
 window_named() {
-    for _ in $(seq 50); do
-        id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1)
+    local id
+    for _ in $(seq 100); do
+        id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1 || true)
         if [ -n "$id" ]; then echo "$id"; return 0; fi
-        sleep 0.2
+        sleep 0.1
     done
-    echo "No window named '$1' appeared." >&2
+    echo "no window named '$1'" >&2
     return 1
 }
 
 # Clicks at a point of the fixed 445 x 640 main window, as a user would.
-click() {
-    xdotool mousemove --window "$window" "$1" "$2" click 1
-    sleep 0.15
-}
+click() { xdotool mousemove --window "$window" "$1" "$2" click 1; sleep 0.2; }
 # Keypad key centres (the grid is the same in every state of the window).
 key() {
     case "$1" in
@@ -55,34 +104,56 @@ key() {
         0) click 101 597 ;; .) click 181 597 ;;
     esac
 }
-shoot() {
-    sleep 0.5
-    import -window "$1" "docs/$2"
-    echo "docs/$2"
+# Opens the help with F1, by its key code: newer keymaps give the F keys
+# levels up to Ctrl+Alt, and xdotool would hold Alt for the one it picks.
+open_help() {
+    xdotool windowfocus --sync "$window"
+    xdotool key 67
+    window_named Help
+}
+# Far from every window, so nothing is drawn hovered.
+park() { xdotool mousemove 1900 1060; sleep 0.6; }
+shoot() { import -window "$1" "$out/$2"; echo "$out/$2"; }
+
+# The comparison set of one theme.
+set_shots() {
+    park
+    shoot "$window" "window-$1.png" >/dev/null
+    xprop -len 4000000 -id "$window" -f _NET_WM_ICON 32c _NET_WM_ICON | sha256sum > "$out/window-$1.icon"
+    click 247 296   # Calculate eAG
+    key 7; key =
+    park
+    shoot "$window" "result-$1.png" >/dev/null
+    help=$(open_help)
+    park
+    shoot "$help" "help-$1.png" >/dev/null
 }
 
-XDG_CONFIG_HOME="$config" QT_QPA_PLATFORM=xcb "$program" &
-pid=$!
-window=$(window_named Vireta)
-sleep 0.5
+# The README's shots, in one session as a user would take them.
+docs_shots() {
+    sleep 0.5
+    # Light: the eAG for an HbA1c of 7 %.
+    click 247 296            # Calculate eAG
+    key 7; key =
+    sleep 0.5; shoot "$window" vireta-light.png
+    help=$(open_help)
+    sleep 0.5; shoot "$help" vireta-help.png
+    xdotool windowfocus --sync "$help"
+    xdotool key Escape
+    sleep 0.3
+    # Dark: the HbA1c for 154 mg/dl, then shown in UK units.
+    click 349 353            # Dark Mode
+    click 365 296            # Calculate HbA1c
+    key C; key 1; key 5; key 4; key =
+    click 24 353             # UK (IFCC)
+    sleep 0.5; shoot "$window" vireta-dark.png
+}
 
-# Light: the eAG for an HbA1c of 7 %.
-click 247 296            # Calculate eAG
-key 7; key =
-shoot "$window" vireta-light.png
-
-# The help dialog, opened with F1 like a user would.
-xdotool windowfocus --sync "$window"
-xdotool key F1
-help=$(window_named Help)
-shoot "$help" vireta-help.png
-xdotool windowfocus --sync "$help"
-xdotool key Escape
-sleep 0.3
-
-# Dark: the HbA1c for 154 mg/dl, then shown in UK units.
-click 349 353            # Dark Mode
-click 365 296            # Calculate HbA1c
-key C; key 1; key 5; key 4; key =
-click 24 353             # UK (IFCC)
-shoot "$window" vireta-dark.png
+mkdir -p "$out"
+if [ "$mode" = set ]; then
+    session light set_shots
+    session dark set_shots
+    ls "$out"
+else
+    session light docs_shots
+fi
