@@ -30,7 +30,8 @@ if [ "${1:-}" = "--compare" ]; then
         fi
         ae=$(compare -metric AE "$a" "$b" null: 2>&1 || true)
         echo "$name: AE $ae"
-        [ "$ae" = "0" ] || status=1
+        # Newer ImageMagick adds the normalised figure: "0 (0)".
+        [ "${ae%% *}" = "0" ] || status=1
     done
     for a in "$2"/*.icon; do
         [ -e "$a" ] || continue
