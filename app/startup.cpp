@@ -28,9 +28,10 @@ void prepareToolkit()
     // The first name is the older switch, still set for toolkits that read it.
     qputenv("QT_AUTO_SCREEN_SCALE_FACTOR", "0");
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
-    // Otherwise, from Qt 6.8, a desktop's platform theme resets the widgets'
-    // fonts to the desktop's (10 or 11 pt) at each change it reports, and
-    // GNOME's and Plasma's report one just after start-up.
+    // Not desktop-aware, Qt loads no platform theme for the desktop (GNOME's,
+    // Plasma's). Loaded, from Qt 6.8 it resets the widgets' fonts to the
+    // desktop's (10 or 11 pt) at each change it reports, the first one just
+    // after start-up.
     QGuiApplication::setDesktopSettingsAware(false);
 }
 
