@@ -9,7 +9,6 @@
 #include <QDialog>
 #include <QTimer>
 #include <QPointer>
-#include <QSet>
 
 using namespace Qt::StringLiterals;
 
@@ -29,14 +28,12 @@ QString spoken(QObject *object)
 
 // What the program tells a screen reader to speak, in order: each message as
 // it goes out, and, where messages are notifications that appear, the name
-// and identity of each accessible object at the moment it appears (a screen
-// reader may keep the name of an object it has read before).
+// of the accessible object at the moment it appears.
 class SpeechRecorder : public QObject
 {
 public:
     QStringList messages;
     QStringList shownNames;
-    QList<QAccessible::Id> shownObjects;
 
 protected:
     bool eventFilter(QObject *object, QEvent *event) override
@@ -51,10 +48,8 @@ protected:
         }
         if (event->type() == QEvent::Show) {
             QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(object);
-            if (iface && iface->role() == QAccessible::Notification) {
+            if (iface && iface->role() == QAccessible::Notification)
                 shownNames << iface->text(QAccessible::Name);
-                shownObjects << QAccessible::uniqueId(iface);
-            }
         }
         return false;
     }
@@ -79,7 +74,6 @@ private slots:
     void cardFigures();
     void spokenUpdates_data();
     void spokenUpdates();
-    void eachNotificationIsANewObject();
     void modeButtonsReadAsRadioButtons();
     void modeFollowsTheCheckedButton_data();
     void modeFollowsTheCheckedButton();
@@ -225,23 +219,6 @@ void TestAccessibility::spokenUpdates()
 #if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
     QCOMPARE(speech->shownNames, messages);
 #endif
-}
-
-// Without announcements each message is a notification that appears; a
-// screen reader that keeps what it read of an object would repeat the first
-// message if the same object came back, so every appearance is a new one.
-void TestAccessibility::eachNotificationIsANewObject()
-{
-#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
-    QSKIP("Messages go out as announcements, not as notifications that appear.");
-#endif
-    for (const QString &step : {u"1"_s, u"5"_s, u"4"_s, u"="_s}) {
-        QVERIFY(driver->perform(step));
-        QCoreApplication::processEvents();
-    }
-    QCOMPARE(speech->shownObjects.size(), 4);
-    const QList<QAccessible::Id> ids = speech->shownObjects;
-    QCOMPARE(QSet<QAccessible::Id>(ids.cbegin(), ids.cend()).size(), ids.size());
 }
 
 void TestAccessibility::modeButtonsReadAsRadioButtons()

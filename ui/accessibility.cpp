@@ -179,12 +179,13 @@ void Announcer::present()
     QAccessibleAnnouncementEvent event(window(), current);
     QAccessible::updateAccessibility(&event);
 #else
-    // Orca 48 and later keep the name of an object they have read, so the
-    // message needs an object it has not seen: drop the old interface once it
-    // is hidden, and the next query makes a new one.
+    // Orca 48 and later keep the name they have read of an object until told
+    // that it changed: hidden, the announcer tells its new name, then it
+    // appears. (An object dropped for a new one instead can stall Orca for
+    // seconds: Qt 6.4 leaves its questions about a dropped object unanswered.)
     hide();
-    if (QAccessibleInterface *seen = QAccessible::queryAccessibleInterface(this))
-        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(seen));
+    QAccessibleEvent nameChanged(this, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&nameChanged);
     show();
 #endif
     emit announced(current);

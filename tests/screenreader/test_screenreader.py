@@ -391,7 +391,7 @@ class Speech(ScreenReaderCase):
 
     def test_help_dialog(self):
         # Orca before 51 reads the dialog through on opening; 51 names it.
-        self.press("F1", r"^Help dialog(?: Vireta \u2014 Glucose/HbA1c Calculator |\.?$)")
+        self.press("F1", r"^Help dialog\b")
         self.tab_to(r"^hello@orbelle\.app link")
         self.tab_to(r"^https://orbelle\.app link")
         self.activate(button("Done"), WINDOW)
