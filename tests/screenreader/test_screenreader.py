@@ -303,7 +303,10 @@ class ScreenReaderCase(unittest.TestCase):
         # The window opens with focus on its first control, the help button.
         # Orca 48 and later may take the window's activation after that
         # focus and say only the window; Tab then goes on from the button.
-        self.expect(mark, "%s|%s" % (button("Help"), WINDOW), timeout=30)
+        # A client of the accessibility bus that goes idle (pyatspi in this
+        # test, between its checks) can hold a new program's registration up
+        # to D-Bus's 25 s timeout.
+        self.expect(mark, "%s|%s" % (button("Help"), WINDOW), timeout=60)
         try:
             self.expect(mark, button("Help"), timeout=2)
         except self.failureException:
@@ -481,6 +484,14 @@ class AssistiveTechnology(ScreenReaderCase):
         actions = obj.queryAction()
         self.assertGreater(actions.nActions, 0)
         return actions.getName(0)
+
+
+def load_tests(loader, tests, pattern):
+    """What Orca says first, then what pyatspi finds: once pyatspi has been
+    used here, this process is a client of the accessibility bus that does not
+    answer while idle, which can slow a program's start (see setUp)."""
+    return unittest.TestSuite([loader.loadTestsFromTestCase(Speech),
+                               loader.loadTestsFromTestCase(AssistiveTechnology)])
 
 
 def run_in_own_namespace(root):
