@@ -21,9 +21,9 @@ which stalls with speech on and no audio device. Its log records what it
 would say either way.
 
 With --root, the session (X display, buses, window manager and Orca) runs in
-the Debian root DIR, and the program and pyatspi run here, reaching it
-through the same socket paths: the program built here heard by another
-release's Orca.
+the Debian root DIR, and the program runs here, reaching it through the same
+socket paths: the program built here heard by another release's Orca (the
+pyatspi checks are left to each release's own run).
 """
 
 import os
@@ -489,9 +489,12 @@ class AssistiveTechnology(ScreenReaderCase):
 def load_tests(loader, tests, pattern):
     """What Orca says first, then what pyatspi finds: once pyatspi has been
     used here, this process is a client of the accessibility bus that does not
-    answer while idle, which can slow a program's start (see setUp)."""
-    return unittest.TestSuite([loader.loadTestsFromTestCase(Speech),
-                               loader.loadTestsFromTestCase(AssistiveTechnology)])
+    answer while idle, which can slow a program's start (see setUp).
+    With --root, Orca's speech alone: this machine's pyatspi would talk to
+    another release's registry daemon, which then waits on it for seconds at
+    a time; each release's own run checks what pyatspi finds."""
+    cases = [Speech] if SESSION is not None and SESSION.root else [Speech, AssistiveTechnology]
+    return unittest.TestSuite([loader.loadTestsFromTestCase(case) for case in cases])
 
 
 def run_in_own_namespace(root):
