@@ -7,9 +7,8 @@
 # ./build (scripts/setup.sh).
 set -eu
 cd "$(dirname "$0")/.."
-sh scripts/install-missing.sh qt6-gtk-platformtheme plasma-integration xvfb xauth xdotool x11-utils imagemagick
+sh scripts/install-missing.sh qt6-gtk-platformtheme plasma-integration
 
-program=build/app/vireta
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 
@@ -18,32 +17,12 @@ fail() {
     exit 1
 }
 
-# loads_theme PLUGIN ENV...: the program, started with ENV, has the platform
-# theme PLUGIN mapped, so a comparison under ENV is not of two bare windows.
-loads_theme() {
-    plugin=$1
-    shift
-    env "$@" XDG_CONFIG_HOME="$out/config" QT_QPA_PLATFORM=xcb xvfb-run -a sh -c '
-        "$1" & pid=$!
-        for _ in $(seq 50); do
-            xdotool search --onlyvisible --name "^Vireta\$" >/dev/null 2>&1 && break
-            sleep 0.2
-        done
-        sleep 1
-        grep -o "platformthemes/[^ ]*" /proc/$pid/maps | sort -u
-        kill $pid
-    ' sh "$program" >"$out/maps" 2>"$out/maps.log" || true
-    grep -q "$plugin" "$out/maps" || { cat "$out/maps.log" >&2; return 1; }
-}
-
 # The desktops as they start programs: Qt picks the platform theme from them.
 gnome="XDG_CURRENT_DESKTOP=GNOME"
 kde="XDG_CURRENT_DESKTOP=KDE KDE_FULL_SESSION=true KDE_SESSION_VERSION=6"
 # The GTK 3 theme loaded by name, as a user may ask for it on any desktop:
 # loaded, it offers its fonts for each kind of widget.
 gtk3_named="QT_QPA_PLATFORMTHEME=gtk3"
-# shellcheck disable=SC2086
-loads_theme libqgtk3 $gtk3_named || fail "$gtk3_named loaded no GTK 3 platform theme"
 
 unset XDG_CURRENT_DESKTOP KDE_FULL_SESSION KDE_SESSION_VERSION QT_QPA_PLATFORMTHEME
 bash scripts/screenshots.sh --set --build build "$out/bare" >/dev/null
@@ -55,5 +34,7 @@ for desktop in gnome kde gtk3_named; do
     echo "$settings, against no platform theme:"
     bash scripts/screenshots.sh --compare "$out/bare" "$out/$desktop" || status=1
 done
+# Else the gtk3 comparison would be of two bare windows.
+grep -q libqgtk3 "$out/gtk3_named/window-light.themes" || fail "$gtk3_named loaded no GTK 3 platform theme"
 [ "$status" -eq 0 ] || fail "the window differs under a desktop platform theme"
 echo "desktop platform themes: every shot identical"

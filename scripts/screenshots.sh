@@ -11,7 +11,8 @@
 #       The same shots of every build, for exact comparison: the window as it
 #       opens, with a result shown and the help dialog, light and dark (the
 #       dark theme from a stored preference, so no click changes it), plus a
-#       hash of the window icon that the X server holds. DIR defaults to
+#       hash of the window icon that the X server holds and the platform
+#       theme plug-ins loaded (window-THEME.themes). DIR defaults to
 #       build-bench.
 #   scripts/screenshots.sh --compare DIR_A DIR_B
 #       AE difference per shot and the icon hashes; exits 1 on any difference.
@@ -121,6 +122,8 @@ set_shots() {
     park
     shoot "$window" "window-$1.png" >/dev/null
     xprop -len 4000000 -id "$window" -f _NET_WM_ICON 32c _NET_WM_ICON | sha256sum > "$out/window-$1.icon"
+    # The platform theme plug-ins the program has loaded, if any.
+    { grep -o 'platformthemes/[^ ]*' "/proc/$pid/maps" || true; } | sort -u > "$out/window-$1.themes"
     click 247 296   # Calculate eAG
     key 7; key =
     park

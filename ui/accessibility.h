@@ -10,10 +10,9 @@ class QLabel;
 // Speaks short messages through a screen reader. From Qt 6.8 each message
 // goes out as an announcement, which the screen reader speaks as it stands.
 // Older Qt has no announcement event, and Orca speaks no name or description
-// change of an object that lacks focus (from Orca 48 it even keeps the name
-// it read first), but it does speak a notification when it appears. So there
-// each message is a fresh accessible object behind this empty, zero-sized
-// widget, appearing anew.
+// change of an object that lacks focus, but it does speak a notification when
+// it appears. So there each message is this empty, zero-sized widget
+// appearing anew, under its new name.
 class Announcer : public QWidget
 {
     Q_OBJECT
