@@ -8,7 +8,9 @@ int main(int argc, char *argv[])
 {
     Startup::returnLargeBuffers();
     Startup::prepareToolkit();
+    Startup::expectDisplay();
     QApplication app(argc, argv);
+    Startup::displayOpened();
     Startup::configure(&app);
 
     MainWindow window;

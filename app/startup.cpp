@@ -9,9 +9,50 @@
 #include <QStyle>
 #include <QStyleFactory>
 
+#include <cstdio>
 #include <malloc.h>
+#include <unistd.h>
+#include <utility>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+struct HeldMessage {
+    QtMsgType type;
+    QByteArray file, function, category;
+    int line;
+    QString text;
+};
+QtMessageHandler outerHandler = nullptr;
+QList<HeldMessage> heldMessages;
+
+void holdUntilDisplayOpened(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    // Qt's own words for platform plug-ins that loaded but could not connect.
+    if (type == QtFatalMsg && text.contains(u"no Qt platform plugin could be initialized")) {
+        QByteArrayList named;
+        for (const char *variable : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+            if (!qEnvironmentVariableIsEmpty(variable))
+                named << variable + QByteArray("=") + qgetenv(variable);
+        }
+        const QByteArray what = named.isEmpty()
+            ? QByteArray("no display: neither DISPLAY nor WAYLAND_DISPLAY is set")
+            : "cannot open the display (" + named.join(", ") + ")";
+        std::fprintf(stderr,
+                     "vireta: %s. Start it from a desktop session, or on a virtual X display: "
+                     "xvfb-run -a vireta (package xvfb).\n",
+                     what.constData());
+        // Nothing of the half-made application may run its destructors.
+        _exit(1);
+    }
+    heldMessages.append({type, context.file, context.function, context.category, context.line, text});
+    // Any other fatal message is said as usual, and ends the program as before.
+    if (type == QtFatalMsg)
+        Startup::displayOpened();
+}
+
+} // namespace
 
 namespace Startup {
 
@@ -69,8 +110,26 @@ void configure(QApplication *app)
         QApplication::setFont(QApplication::font());
 }
 
+void expectDisplay()
+{
+    outerHandler = qInstallMessageHandler(holdUntilDisplayOpened);
+}
+
+void displayOpened()
+{
+    qInstallMessageHandler(outerHandler);
+    const QList<HeldMessage> held = std::exchange(heldMessages, {});
+    for (const HeldMessage &message : held) {
+        const QMessageLogContext context(message.file.constData(), message.line,
+                                         message.function.constData(), message.category.constData());
+        qt_message_output(message.type, context, message.text);
+    }
+}
+
 QRect centredGeometry(const QSize &windowSize, const QRect &available)
 {
+    if (windowSize.width() > available.width() || windowSize.height() > available.height())
+        return QRect(available.topLeft(), windowSize);
     return QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, windowSize, available);
 }
 

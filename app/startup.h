@@ -18,7 +18,17 @@ void prepareToolkit();
 // Version, icon, desktop entry name, bundled font, Fusion style and the stored theme.
 void configure(QApplication *app);
 
-// The window's client area centred on the available screen area.
+// While the application object is made: a window system that cannot be
+// reached (no display named, or one that cannot be opened) ends the program
+// with one line that says how to get one, and status 1, where the toolkit
+// would abort. Whatever else the toolkit says meanwhile is held back, and
+// said as usual once displayOpened() is called.
+void expectDisplay();
+void displayOpened();
+
+// The window's client area centred on the available screen area; where it
+// does not fit (a large QT_SCALE_FACTOR), at the area's top-left, so that its
+// menu bar and top row can be seen and reached.
 QRect centredGeometry(const QSize &windowSize, const QRect &available);
 
 } // namespace Startup

@@ -96,6 +96,8 @@ private slots:
     void ringAfterTab_data();
     void ringAfterTab();
     void invisibleToScreenReadersAndNamesUntouched();
+    void tabEntersModeGroupOnCheckedButton_data();
+    void tabEntersModeGroupOnCheckedButton();
 
 private:
     void openWindow(bool dark, bool shown = true);
@@ -129,7 +131,7 @@ void TestFocusIndicator::ringAfterTab_data()
 
     for (bool dark : {false, true}) {
         const QString theme = dark ? u"dark"_s : u"light"_s;
-        for (const QString &control : {u"5"_s, u"="_s, u"Calculate eAG"_s, u"UK (IFCC)"_s,
+        for (const QString &control : {u"5"_s, u"="_s, u"Calculate HbA1c"_s, u"UK (IFCC)"_s,
                                        u"Dark Mode"_s, u"?"_s}) {
             QTest::addRow("%s: key or button \"%s\"", qPrintable(theme), qPrintable(control))
                 << dark << false << control << false;
@@ -253,6 +255,82 @@ void TestFocusIndicator::invisibleToScreenReadersAndNamesUntouched()
     QCOMPARE(accessibleTree(window), tree);
 
     QCOMPARE(driver.objectNames(), (QStringList{u"displayCard"_s, u"helpButton"_s}));
+}
+
+void TestFocusIndicator::tabEntersModeGroupOnCheckedButton_data()
+{
+    QTest::addColumn<QString>("switchBy");
+    QTest::addColumn<QString>("checked");
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<bool>("backwards");
+    QTest::addColumn<QString>("lands");
+
+    struct Switch {
+        const char *by;
+        QString checked;
+    };
+    const Switch switches[] = {
+        {"nothing (start-up)", u"Calculate HbA1c"_s},
+        {"a click", u"Calculate eAG"_s},
+        {"a click and a click back", u"Calculate HbA1c"_s},
+        {"the left arrow", u"Calculate eAG"_s},
+        {"the left and right arrows", u"Calculate HbA1c"_s},
+        {"an assistive toggle", u"Calculate eAG"_s},
+    };
+    for (const Switch &s : switches) {
+        const QString by = QString::fromLatin1(s.by);
+        QTest::addRow("after %s: Tab from \"?\"", s.by) << by << s.checked << u"?"_s << false << s.checked;
+        QTest::addRow("after %s: Shift+Tab from \"UK (IFCC)\"", s.by)
+            << by << s.checked << u"UK (IFCC)"_s << true << s.checked;
+        // Leaving the group skips its unchecked button.
+        QTest::addRow("after %s: Tab out of the group", s.by)
+            << by << s.checked << s.checked << false << u"UK (IFCC)"_s;
+        QTest::addRow("after %s: Shift+Tab out of the group", s.by)
+            << by << s.checked << s.checked << true << u"?"_s;
+    }
+}
+
+// Tab and Shift+Tab reach the mode group on its checked button, as with
+// radio buttons, however it came to be checked; the arrow keys switch.
+void TestFocusIndicator::tabEntersModeGroupOnCheckedButton()
+{
+    QFETCH(QString, switchBy);
+    QFETCH(QString, checked);
+    QFETCH(QString, from);
+    QFETCH(bool, backwards);
+    QFETCH(QString, lands);
+
+    openWindow(false);
+    const WindowDriver driver(window);
+    QPushButton *eAG = driver.button(u"Calculate eAG"_s);
+    QPushButton *hbA1c = driver.button(u"Calculate HbA1c"_s);
+    if (switchBy == u"a click") {
+        QVERIFY(driver.perform(u"eAG"_s));
+    } else if (switchBy == u"a click and a click back") {
+        QVERIFY(driver.perform(u"eAG HbA1c"_s));
+    } else if (switchBy.contains(u"arrow")) {
+        QVERIFY(tabTo(hbA1c));
+        QTest::keyClick(hbA1c, Qt::Key_Left);
+        QVERIFY(eAG->hasFocus());
+        if (switchBy.contains(u"right"))
+            QTest::keyClick(eAG, Qt::Key_Right);
+    } else if (switchBy == u"an assistive toggle") {
+        eAG->setChecked(true);
+    }
+    QCOMPARE(driver.button(checked)->isChecked(), true);
+    // The card follows the checked button.
+    QCOMPARE(driver.inputCaption().startsWith(u"Enter HbA1c"), checked == u"Calculate eAG");
+
+    QWidget *start = driver.button(from);
+    if (!start)
+        start = driver.checkBox(from);
+    QVERIFY(start);
+    start->setFocus(Qt::OtherFocusReason);
+    QVERIFY(start->hasFocus());
+    QTest::keyClick(start, backwards ? Qt::Key_Backtab : Qt::Key_Tab);
+
+    const auto *focus = qobject_cast<QAbstractButton *>(QApplication::focusWidget());
+    QCOMPARE(focus ? focus->text() : u"no button"_s, lands);
 }
 
 VIRETA_GUI_TEST_MAIN(TestFocusIndicator)

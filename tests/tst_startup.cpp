@@ -4,13 +4,18 @@
 #include <QApplication>
 #include <QFile>
 #include <QFontInfo>
+#include <QDir>
 #include <QIcon>
 #include <QLabel>
+#include <QLibraryInfo>
+#include <QProcess>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+using namespace Qt::StringLiterals;
 
 class TestStartup : public QObject
 {
@@ -22,6 +27,8 @@ private slots:
     void centredGeometry_data();
     void centredGeometry();
     void closingTheWindowEndsTheRun();
+    void noDisplay_data();
+    void noDisplay();
 };
 
 void TestStartup::scalingStaysOff()
@@ -64,7 +71,11 @@ void TestStartup::centredGeometry_data()
     QTest::newRow("panel at the top") << QRect(0, 40, 1920, 1040) << QPoint(738, 240);
     QTest::newRow("second screen to the right") << QRect(1920, 0, 1280, 1024) << QPoint(2338, 192);
     QTest::newRow("odd sizes halve downwards") << QRect(0, 0, 1367, 769) << QPoint(461, 64);
-    QTest::newRow("screen smaller than window") << QRect(0, 0, 400, 600) << QPoint(-22, -20);
+    QTest::newRow("exactly the window's size") << QRect(0, 0, 445, 640) << QPoint(0, 0);
+    // Where it does not fit, its top (menu bar, "?") stays on the screen.
+    QTest::newRow("factor 2 on full HD: too tall") << QRect(0, 0, 960, 540) << QPoint(0, 0);
+    QTest::newRow("one pixel too tall, panel at the top") << QRect(0, 32, 1280, 639) << QPoint(0, 32);
+    QTest::newRow("too narrow, on a second screen") << QRect(1920, 0, 400, 1000) << QPoint(1920, 0);
 }
 
 void TestStartup::centredGeometry()
@@ -85,6 +96,52 @@ void TestStartup::closingTheWindowEndsTheRun()
     QTimer::singleShot(0, &window, &QWidget::close);
     QCOMPARE(QApplication::exec(), 0);
     QVERIFY(!window.isVisible());
+}
+
+void TestStartup::noDisplay_data()
+{
+    QTest::addColumn<QStringList>("environment");
+    QTest::addColumn<QString>("said");
+
+    const QString how = u". Start it from a desktop session, or on a virtual X display: "
+                        "xvfb-run -a vireta (package xvfb).\n"_s;
+    const QString none = u"vireta: no display: neither DISPLAY nor WAYLAND_DISPLAY is set"_s + how;
+    QTest::newRow("none named") << QStringList() << none;
+    QTest::newRow("none named, X11 chosen") << QStringList{u"QT_QPA_PLATFORM=xcb"_s} << none;
+    QTest::newRow("X display that cannot be opened")
+        << QStringList{u"DISPLAY=:4093"_s} << u"vireta: cannot open the display (DISPLAY=:4093)"_s + how;
+    QTest::newRow("Wayland chosen, compositor that cannot be reached")
+        << QStringList{u"QT_QPA_PLATFORM=wayland"_s, u"WAYLAND_DISPLAY=vireta-none"_s}
+        << u"vireta: cannot open the display (WAYLAND_DISPLAY=vireta-none)"_s + how;
+}
+
+// Without a display the program says so in one line, with what to do, and
+// exits with status 1 rather than aborting.
+void TestStartup::noDisplay()
+{
+    QFETCH(QStringList, environment);
+    QFETCH(QString, said);
+
+    if (environment.contains(u"QT_QPA_PLATFORM=wayland"_s)
+        && QDir(QLibraryInfo::path(QLibraryInfo::PluginsPath) + u"/platforms"_s)
+               .entryList({u"*wayland*"_s}).isEmpty()) {
+        QSKIP("Qt's Wayland platform plug-in (package qt6-wayland) is not installed");
+    }
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE"})
+        env.remove(QString::fromLatin1(name));
+    for (const QString &setting : std::as_const(environment))
+        env.insert(setting.section(u'=', 0, 0), setting.section(u'=', 1));
+    QTemporaryDir runtime;
+    env.insert(u"XDG_RUNTIME_DIR"_s, runtime.path());
+
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.start(QStringLiteral(VIRETA_PROGRAM), {});
+    QVERIFY2(program.waitForFinished(60000), "the program went on without a display");
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 1);
+    QCOMPARE(QString::fromLocal8Bit(program.readAllStandardError()), said);
 }
 
 int main(int argc, char *argv[])

@@ -220,6 +220,7 @@ void MainWindow::buildModeRow(QWidget *central, QVBoxLayout *mainLayout)
     connect(modeGroup, &QButtonGroup::idClicked, this, &MainWindow::modeChanged);
     // A screen reader can check a button without clicking it.
     connect(modeGroup, &QButtonGroup::idToggled, this, &MainWindow::modeToggled);
+    keepTabStopOnCheckedMode();
     Accessibility::presentAsRadioGroup(modeGroup, u"Calculation"_s);
     modeRow->addWidget(modeSegment);
     mainLayout->addLayout(modeRow);
@@ -443,8 +444,25 @@ void MainWindow::modeChanged(int id)
 // However the checked button changed, the mode follows it as after a click.
 void MainWindow::modeToggled(int id, bool checked)
 {
-    if (checked && id != mode)
+    if (!checked)
+        return;
+    keepTabStopOnCheckedMode();
+    if (id != mode)
         modeChanged(id);
+}
+
+// Tab and Shift+Tab enter the mode group on its checked button, and the arrow
+// keys move within it, as in a group of radio buttons. Qt moves the tab stop
+// only to a button that takes the focus, so a group that starts checked, or a
+// button checked without focus, would leave it on another.
+void MainWindow::keepTabStopOnCheckedMode()
+{
+    const auto buttons = modeGroup->buttons();
+    for (QAbstractButton *button : buttons) {
+        const Qt::FocusPolicy policy = button->focusPolicy();
+        button->setFocusPolicy(button->isChecked() ? Qt::FocusPolicy(policy | Qt::TabFocus)
+                                                   : Qt::FocusPolicy(policy & ~Qt::TabFocus));
+    }
 }
 
 void MainWindow::toggleUKUS()

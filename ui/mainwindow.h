@@ -49,6 +49,7 @@ private:
     void updateDisplay();
     void updateResultLabels();
     void applyTheme();
+    void keepTabStopOnCheckedMode();
     void speak(const QString &message);
     QString spokenResults() const;
     QString spokenCard() const;
