@@ -30,7 +30,7 @@ else
     sudo="sudo"
 fi
 echo "Installing:$missing"
-$sudo apt-get update || cannot "'${sudo:+sudo }apt-get update' failed"
+$sudo apt-get -o DPkg::Lock::Timeout=600 update || cannot "'${sudo:+sudo }apt-get update' failed"
 # shellcheck disable=SC2086
-$sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $missing \
+$sudo env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y --no-install-recommends $missing \
     || cannot "'${sudo:+sudo }apt-get install' failed"

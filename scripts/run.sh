@@ -1,6 +1,7 @@
 #!/bin/sh
 # Starts the calculator: first checks that there is a display to show it on,
-# then installs what is missing, builds, and runs build/app/vireta.
+# then installs what is missing, builds the program alone (the tests wait
+# for scripts/test.sh), and runs build/app/vireta.
 set -eu
 cd "$(dirname "$0")/.."
 
@@ -11,10 +12,10 @@ has nowhere to open. Nothing was installed or built.
 Run this command again from a desktop session (or over 'ssh -X'), or show the
 window on a virtual X display, where it runs until you press Ctrl+C:
     sh scripts/install-missing.sh xvfb xauth
-    sh scripts/setup.sh
+    sh scripts/setup.sh vireta
     xvfb-run -a build/app/vireta
 END
     exit 1
 fi
-sh scripts/setup.sh
+sh scripts/setup.sh vireta
 exec build/app/vireta "$@"

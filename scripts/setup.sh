@@ -1,11 +1,19 @@
 #!/bin/sh
 # Installs the Debian/Ubuntu packages that are missing, then configures and
-# builds Vireta in ./build. Run by run.sh and test.sh. git gives the build its
-# date, the time of the last commit, as any other clone of the commit takes it.
+# builds Vireta in ./build: everything, or only the targets named (run.sh
+# names the program alone, so a first start waits for no test). git gives the
+# build its date, the time of the last commit, as any other clone of the
+# commit takes it. Qt's Wayland plug-in, which the package recommends, lets
+# the program run natively on a Wayland session.
+#   sh scripts/setup.sh [TARGET...]
 set -eu
 cd "$(dirname "$0")/.."
 
-sh scripts/install-missing.sh g++ cmake ninja-build qt6-base-dev qt6-base-private-dev git
+sh scripts/install-missing.sh g++ cmake ninja-build qt6-base-dev qt6-base-private-dev qt6-wayland git
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
-cmake --build build
+if [ $# -gt 0 ]; then
+    cmake --build build --target "$@"
+else
+    cmake --build build
+fi
