@@ -78,7 +78,7 @@ void prepareToolkit()
 
 void configure(QApplication *app)
 {
-    QApplication::setApplicationVersion(u"2.0"_s);
+    QApplication::setApplicationVersion(QStringLiteral(VIRETA_VERSION));
     QApplication::setWindowIcon(QIcon(u":/AppIcon-512.png"_s));
     // Lets the desktop match the running window to its menu entry and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral(VIRETA_APP_ID));

@@ -78,7 +78,7 @@ HelpDialog::HelpDialog(QWidget *parent)
 
     QString version = QCoreApplication::applicationVersion();
     if (version.isEmpty())
-        version = u"2.0"_s;
+        version = QStringLiteral(VIRETA_VERSION);
 
     const QList<QLabel *> items = {
         makeText(u"Vireta \u2014 Glucose/HbA1c Calculator"_s, true, false, false),
