@@ -12,7 +12,7 @@ void returnLargeBuffers();
 
 // What the toolkit must know before the application object exists: its
 // high-DPI scaling is off, and no desktop theme (GNOME's, Plasma's) may bring
-// its fonts or colours, at start or later, to a look specified to the pixel.
+// its fonts or colours, at start or later, to a window drawn to the pixel.
 void prepareToolkit();
 
 // Version, icon, desktop entry name, bundled font, Fusion style and the stored theme.

@@ -1,5 +1,5 @@
 #!/bin/sh
-# Checks that the window keeps its specified look on the desktops people use:
+# Checks that the window keeps its own look on the desktops people use:
 # started as GNOME and KDE Plasma start programs (where Qt would load their
 # platform themes, with the desktop's fonts) and with the GTK 3 theme named,
 # every shot of the main window, a result and the help dialog, light and

@@ -62,7 +62,7 @@ void raiseDesktopThemeChange(int fontSize)
 
 // GNOME's and Plasma's platform themes bring the desktop's fonts (10 or 11 pt)
 // to programs that follow the desktop, at start-up and at every change of
-// theme; the window is specified to the pixel and keeps its own look.
+// theme; the window is drawn to the pixel and keeps its own look.
 class TestDesktopTheme : public QObject
 {
     Q_OBJECT
