@@ -7,7 +7,6 @@
 #include <QAccessible>
 #include <QAction>
 #include <QDialog>
-#include <QTimer>
 #include <QPointer>
 
 using namespace Qt::StringLiterals;
@@ -309,33 +308,33 @@ void TestAccessibility::helpCommandsReturnBeforeTheDialogRuns()
 {
     QFETCH(QString, opener);
 
-    bool seenOpen = false;
-    QTimer watcher;
-    watcher.setInterval(5);
-    connect(&watcher, &QTimer::timeout, this, [&] {
-        if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
-            seenOpen = dialog->inherits("HelpDialog");
-            dialog->reject();
-        }
-    });
-    watcher.start();
-
+    QAction *help = nullptr;
     if (opener == u"menu item") {
-        QAction *help = nullptr;
         for (QAction *action : window->findChildren<QAction *>()) {
             if (action->text() == u"Help...")
                 help = action;
         }
         QVERIFY(help);
-        help->trigger();
-    } else {
-        QTest::mouseClick(driver->button(u"?"_s), Qt::LeftButton);
     }
-    QVERIFY2(!seenOpen, "the dialog ran before the command returned");
+
+    bool wasHelp = false;
+    const ModalRun run = actWhileModal(
+        [&] {
+            if (help)
+                help->trigger();
+            else
+                QTest::mouseClick(driver->button(u"?"_s), Qt::LeftButton);
+        },
+        [&](QDialog *dialog) {
+            wasHelp = dialog && dialog->inherits("HelpDialog");
+            if (dialog)
+                dialog->reject();
+        });
+    QVERIFY2(!run.openedBeforeReturn, "the dialog ran before the command returned");
 
     // Once back in the event loop, the modal dialog opens as before.
-    QTRY_VERIFY(seenOpen);
-    QTRY_COMPARE(QApplication::activeModalWidget(), nullptr);
+    QVERIFY(run.opened && wasHelp);
+    QVERIFY(run.over);
 }
 
 VIRETA_GUI_TEST_MAIN(TestAccessibility)

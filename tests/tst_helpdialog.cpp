@@ -1,5 +1,6 @@
 #include "helpdialog.h"
 #include "mainwindow.h"
+#include "testsupport.h"
 #include "windowdriver.h"
 
 #include <QAccessible>
@@ -20,7 +21,6 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
-#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -138,6 +138,30 @@ public slots:
 enum Opener { HelpButton, MenuAction, F1Key };
 enum Closer { DoneClick, ReturnKey, EnterKey, EscapeKey, CloseControl };
 
+void openHelp(MainWindow &window, Opener opener)
+{
+    switch (opener) {
+    case HelpButton:
+        QTest::mouseClick(window.findChild<QPushButton *>(u"helpButton"_s), Qt::LeftButton);
+        break;
+    case MenuAction:
+        if (QAction *action = helpMenuAction(window))
+            action->trigger();
+        break;
+    case F1Key:
+        QTest::keyClick(window.windowHandle(), Qt::Key_F1);
+        break;
+    }
+}
+
+// Opens help as the opener does and acts on the running dialog, which is
+// null when the modal widget that opened is not the help dialog.
+ModalRun withHelpOpen(MainWindow &window, Opener opener, const std::function<void(HelpDialog *)> &whileOpen)
+{
+    return actWhileModal([&] { openHelp(window, opener); },
+                         [&](QDialog *modal) { whileOpen(qobject_cast<HelpDialog *>(modal)); });
+}
+
 } // namespace
 
 class TestHelpDialog : public QObject
@@ -157,17 +181,11 @@ private slots:
     void doneStaysInViewBelowScrolledContent();
     void shortContentStaysAtTopWithEvenGaps();
     void paragraphsRewrapToViewportWidth();
-    void contactLinkClickOpensAddressAndKeepsDialog_data();
-    void contactLinkClickOpensAddressAndKeepsDialog();
-    void contactLinkReadsAsLinkAndOpensFromItsAction_data();
-    void contactLinkReadsAsLinkAndOpensFromItsAction();
+    void contactLinkOpensAddressAndKeepsDialog_data();
+    void contactLinkOpensAddressAndKeepsDialog();
     void openAndCloseFromMainWindow_data();
     void openAndCloseFromMainWindow();
     void reopeningBuildsAFreshDialog();
-
-private:
-    void runWithHelpOpen(MainWindow &window, Opener opener,
-                         const std::function<void(HelpDialog *)> &whileOpen);
 };
 
 void TestHelpDialog::initTestCase()
@@ -408,87 +426,24 @@ void TestHelpDialog::paragraphsRewrapToViewportWidth()
     QTRY_COMPARE(overview->height(), narrowHeight);
 }
 
-void TestHelpDialog::contactLinkClickOpensAddressAndKeepsDialog_data()
+void TestHelpDialog::contactLinkOpensAddressAndKeepsDialog_data()
 {
     QTest::addColumn<int>("index");
     QTest::addColumn<QUrl>("expected");
+    QTest::addColumn<bool>("byAccessibleAction");
 
-    QTest::newRow("e-mail address") << 2 << QUrl(u"mailto:hello@orbelle.app"_s);
-    QTest::newRow("web address") << 3 << QUrl(u"https://orbelle.app"_s);
-}
-
-void TestHelpDialog::contactLinkClickOpensAddressAndKeepsDialog()
-{
-    QFETCH(int, index);
-    QFETCH(QUrl, expected);
-
-    UrlRecorder recorder;
-
-    HelpDialog dialog;
-    dialog.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-    QLabel *link = itemLabel(dialog, index);
-    QVERIFY(link);
-
-    const int textWidth = link->fontMetrics().horizontalAdvance(plainTextOf(link->text()));
-    QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(textWidth / 2, link->height() / 2));
-    QTRY_COMPARE(recorder.opened, QList<QUrl>{expected});
-    QVERIFY(dialog.isVisible());
-}
-
-void TestHelpDialog::runWithHelpOpen(MainWindow &window, Opener opener,
-                                     const std::function<void(HelpDialog *)> &whileOpen)
-{
-    // exec() blocks, so the dialog is handled from inside its own event loop.
-    QTimer poll;
-    poll.setInterval(10);
-    bool handled = false;
-    connect(&poll, &QTimer::timeout, this, [&] {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (!modal)
-            return;
-        poll.stop();
-        handled = true;
-        QPointer<QWidget> guard(modal);
-        whileOpen(qobject_cast<HelpDialog *>(modal));
-        // Never leave a dialog that failed to close blocking the run.
-        if (guard && guard->isVisible()) {
-            QTimer::singleShot(1000, guard, [guard] {
-                if (auto *dialog = qobject_cast<QDialog *>(guard.data()))
-                    dialog->done(-1);
-            });
-        }
-    });
-    poll.start();
-
-    switch (opener) {
-    case HelpButton:
-        QTest::mouseClick(window.findChild<QPushButton *>(u"helpButton"_s), Qt::LeftButton);
-        break;
-    case MenuAction:
-        if (QAction *action = helpMenuAction(window))
-            action->trigger();
-        break;
-    case F1Key:
-        QTest::keyClick(window.windowHandle(), Qt::Key_F1);
-        break;
+    for (const bool byAction : {false, true}) {
+        const char *how = byAction ? "pressed by its accessible action" : "clicked";
+        QTest::addRow("e-mail address %s", how) << 2 << QUrl(u"mailto:hello@orbelle.app"_s) << byAction;
+        QTest::addRow("web address %s", how) << 3 << QUrl(u"https://orbelle.app"_s) << byAction;
     }
-    // The dialog opens once control is back in the event loop.
-    const bool done = QTest::qWaitFor([&] { return handled && !QApplication::activeModalWidget(); }, 10000);
-    poll.stop();
-    QVERIFY2(done, "the help dialog did not open and close in time");
 }
 
-void TestHelpDialog::contactLinkReadsAsLinkAndOpensFromItsAction_data()
-{
-    contactLinkClickOpensAddressAndKeepsDialog_data();
-}
-
-// A screen reader says "link" and can follow it without a mouse.
-void TestHelpDialog::contactLinkReadsAsLinkAndOpensFromItsAction()
+void TestHelpDialog::contactLinkOpensAddressAndKeepsDialog()
 {
     QFETCH(int, index);
     QFETCH(QUrl, expected);
+    QFETCH(bool, byAccessibleAction);
 
     UrlRecorder recorder;
 
@@ -497,15 +452,22 @@ void TestHelpDialog::contactLinkReadsAsLinkAndOpensFromItsAction()
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     QLabel *link = itemLabel(dialog, index);
     QVERIFY(link);
-    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(link);
-    QVERIFY(iface);
-    QCOMPARE(iface->role(), QAccessible::Link);
-    QCOMPARE(iface->text(QAccessible::Name), plainTextOf(link->text()));
-    QVERIFY(iface->state().focusable);
-    QAccessibleActionInterface *actions = iface->actionInterface();
-    QVERIFY(actions);
-    QVERIFY(actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
-    actions->doAction(QAccessibleActionInterface::pressAction());
+
+    if (byAccessibleAction) {
+        // A screen reader says "link" and can follow it without a mouse.
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(link);
+        QVERIFY(iface);
+        QCOMPARE(iface->role(), QAccessible::Link);
+        QCOMPARE(iface->text(QAccessible::Name), plainTextOf(link->text()));
+        QVERIFY(iface->state().focusable);
+        QAccessibleActionInterface *actions = iface->actionInterface();
+        QVERIFY(actions);
+        QVERIFY(actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
+        actions->doAction(QAccessibleActionInterface::pressAction());
+    } else {
+        const int textWidth = link->fontMetrics().horizontalAdvance(plainTextOf(link->text()));
+        QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(textWidth / 2, link->height() / 2));
+    }
     QTRY_COMPARE(recorder.opened, QList<QUrl>{expected});
     QVERIFY(dialog.isVisible());
 }
@@ -564,7 +526,7 @@ void TestHelpDialog::openAndCloseFromMainWindow()
     bool focusLeftDone = true;
     QPushButton *seven = driver.button(u"7"_s);
     QVERIFY(seven);
-    runWithHelpOpen(window, Opener(opener), [&](HelpDialog *dialog) {
+    const ModalRun run = withHelpOpen(window, Opener(opener), [&](HelpDialog *dialog) {
         if (!dialog)
             return;
         wasHelp = true;
@@ -602,6 +564,7 @@ void TestHelpDialog::openAndCloseFromMainWindow()
         }
     });
 
+    QVERIFY2(run.over, "the help dialog did not open and close in time");
     QVERIFY2(wasHelp, "the help dialog did not open");
     QVERIFY(wasModal);
     QVERIFY(ownedByWindow);
@@ -619,7 +582,7 @@ void TestHelpDialog::reopeningBuildsAFreshDialog()
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
     QPointer<HelpDialog> firstDialog;
-    runWithHelpOpen(window, HelpButton, [&](HelpDialog *dialog) {
+    ModalRun run = withHelpOpen(window, HelpButton, [&](HelpDialog *dialog) {
         if (!dialog)
             return;
         firstDialog = dialog;
@@ -627,12 +590,13 @@ void TestHelpDialog::reopeningBuildsAFreshDialog()
         area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
         dialog->reject();
     });
+    QVERIFY2(run.over, "the help dialog did not open and close in time");
     QVERIFY2(!firstDialog, "the first dialog should be gone once closed");
 
     QCoreApplication::setApplicationVersion(u"3.1"_s);
     QString version;
     int scrollPosition = -1;
-    runWithHelpOpen(window, HelpButton, [&](HelpDialog *dialog) {
+    run = withHelpOpen(window, HelpButton, [&](HelpDialog *dialog) {
         if (!dialog)
             return;
         if (QLabel *label = itemLabel(*dialog, 1))
@@ -640,6 +604,7 @@ void TestHelpDialog::reopeningBuildsAFreshDialog()
         scrollPosition = dialog->findChild<QScrollArea *>()->verticalScrollBar()->value();
         dialog->accept();
     });
+    QVERIFY2(run.over, "the help dialog did not open and close in time");
     QCOMPARE(version, u"Version 3.1"_s);
     QCOMPARE(scrollPosition, 0);
 }

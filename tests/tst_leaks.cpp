@@ -9,7 +9,6 @@
 
 #include <QDialog>
 #include <QPointer>
-#include <QTimer>
 
 namespace {
 
@@ -100,43 +99,33 @@ void TestLeaks::initTestCase()
 // with its "Done" button or with Escape. Returns what went wrong, if anything.
 QString TestLeaks::openAndCloseHelp(bool withDone)
 {
+    bool wasHelp = false;
     QPointer<QDialog> seen;
-    bool closedByUser = false;
-    int waited = 0;
-    QTimer closer;
-    closer.setInterval(1);
-    connect(&closer, &QTimer::timeout, this, [&] {
-        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->inherits("HelpDialog")) {
-            if (++waited > 5000)
-                closer.stop();
-            return;
-        }
-        closer.stop();
-        seen = dialog;
-        if (withDone) {
-            const auto buttons = dialog->findChildren<QPushButton *>();
-            for (QPushButton *button : buttons) {
-                if (button->text() == u"Done")
-                    QTest::mouseClick(button, Qt::LeftButton);
+    const ModalRun run = actWhileModal(
+        [this] { QTest::mouseClick(driver->button(QStringLiteral("?")), Qt::LeftButton); },
+        [&](QDialog *dialog) {
+            if (!dialog || !dialog->inherits("HelpDialog"))
+                return;
+            wasHelp = true;
+            seen = dialog;
+            if (withDone) {
+                const auto buttons = dialog->findChildren<QPushButton *>();
+                for (QPushButton *button : buttons) {
+                    if (button->text() == u"Done")
+                        QTest::mouseClick(button, Qt::LeftButton);
+                }
+            } else {
+                QWidget *focus = QApplication::focusWidget();
+                QTest::keyClick(focus && dialog->isAncestorOf(focus) ? focus : dialog, Qt::Key_Escape);
             }
-        } else {
-            QWidget *focus = QApplication::focusWidget();
-            QTest::keyClick(focus && dialog->isAncestorOf(focus) ? focus : dialog, Qt::Key_Escape);
-        }
-        closedByUser = !dialog->isVisible();
-        // Never leave the test waiting on a dialog that would not close.
-        if (!closedByUser)
-            dialog->reject();
-    });
-    closer.start();
-    QTest::mouseClick(driver->button(QStringLiteral("?")), Qt::LeftButton);
-    // The dialog opens once control is back in the event loop.
-    if (!QTest::qWaitFor([&] { return !closer.isActive(); }, 10000))
-        return QStringLiteral("the help dialog did not open and close in time");
-    if (waited > 5000)
+        });
+    if (!run.opened)
         return QStringLiteral("the help dialog never opened");
-    if (!closedByUser)
+    if (!run.over)
+        return QStringLiteral("the help dialog did not open and close in time");
+    if (!wasHelp)
+        return QStringLiteral("a modal window other than the help dialog opened");
+    if (!run.closedByAct)
         return withDone ? QStringLiteral("Done did not close the help dialog")
                         : QStringLiteral("Escape did not close the help dialog");
     // Each opening builds its own dialog, which must be gone once it closes.

@@ -16,6 +16,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <numeric>
 #include <random>
 #include <string>
 #include <vector>
@@ -230,11 +231,21 @@ struct Model {
     std::string result2Caption() const { return eAGMode ? "Calculated eAG (mmol/L)" : "IFCC HbA1c (mmol/mol)"; }
 };
 
+// The four ways the window works, each with formulas of its own: the mode
+// by the units, as the model stands after a step.
+int way(const Model &model)
+{
+    return int(model.eAGMode) * 2 + int(model.uk);
+}
+const char *const wayNames[] = {"HbA1c from mg/dl", "HbA1c from mmol/L", "eAG from %", "eAG from mmol/mol"};
+
 // How far the run got into the corners of the rules; each must be reached.
 struct Coverage {
-    int resultsShown = 0;
+    // Results shown by "=", and entries converted by a switch of units into
+    // the units of the way, counted for each way.
+    std::array<int, 4> resultsShown{};
+    std::array<int, 4> conversions{};
     int ignoredDigits = 0;
-    int conversions = 0;
     int recalculatedAfterSwitch = 0;
     int resultLostToSwitch = 0;
     int negativeEntries = 0;
@@ -396,9 +407,9 @@ void TestRandomKeys::randomSequencesFollowTheRules()
             CHECK_STEP(labels[4]->text().toStdString() == model.result2Caption());
 #undef CHECK_STEP
 
-            coverage.resultsShown += action == Equals && model.resultShown;
+            coverage.resultsShown[way(model)] += action == Equals && model.resultShown;
             coverage.ignoredDigits += action <= Digit9 && model.entry == entryBefore && !shownBefore && entryBefore != "0";
-            coverage.conversions += action == Units && model.fromSwitch && model.entry != entryBefore;
+            coverage.conversions[way(model)] += action == Units && model.fromSwitch && model.entry != entryBefore;
             coverage.recalculatedAfterSwitch += action == Units && shownBefore && model.resultShown;
             coverage.resultLostToSwitch += action == Units && shownBefore && !model.resultShown
                                            && model.entry != entryBefore;
@@ -410,11 +421,17 @@ void TestRandomKeys::randomSequencesFollowTheRules()
 
     qInfo("%lld steps; %d results, %d ignored digits, %d conversions, %d recalculated and %d lost after a switch, "
           "%d steps on a negative entry, %d beyond the keypad's limits, %d on a lone minus, %d exact halves",
-          steps, coverage.resultsShown, coverage.ignoredDigits, coverage.conversions,
+          steps, std::accumulate(coverage.resultsShown.begin(), coverage.resultsShown.end(), 0),
+          coverage.ignoredDigits, std::accumulate(coverage.conversions.begin(), coverage.conversions.end(), 0),
           coverage.recalculatedAfterSwitch, coverage.resultLostToSwitch, coverage.negativeEntries,
           coverage.entriesBeyondKeypad, coverage.minusLeftByBackspace, exactHalves);
     // A run that never reached these corners would prove little about them.
     if (sequences >= defaultSequences) {
+        // Each way's formulas, and each direction of a switch, were used.
+        for (int w = 0; w < 4; ++w) {
+            QVERIFY2(coverage.resultsShown[w] > 0, qPrintable(QStringLiteral("no result shown: %1").arg(wayNames[w])));
+            QVERIFY2(coverage.conversions[w] > 0, qPrintable(QStringLiteral("no entry converted: %1").arg(wayNames[w])));
+        }
         QVERIFY(coverage.ignoredDigits > 0);
         QVERIFY(coverage.recalculatedAfterSwitch > 0);
         QVERIFY(coverage.resultLostToSwitch > 0);

@@ -56,6 +56,7 @@ private slots:
     void applicationTheme_data();
     void applicationTheme();
     void switchingBackRestoresTheSameTheme();
+    void colorRecords_data();
     void colorRecords();
 
     void toggleRecoloursTheWindow_data();
@@ -239,22 +240,34 @@ void TestTheme::switchingBackRestoresTheSameTheme()
     QCOMPARE(palettes.at(1), fusionPalette());
 }
 
+void TestTheme::colorRecords_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<QStringList>("record");
+
+    // Card, digit key, function key, pressed key, accent, primary text,
+    // secondary text, help border, help background, pressed help button.
+    QTest::newRow("light") << false
+                           << QStringList{"#9A9A9A", "#E5E5EA", "#AEAEB2", "#C7C7CC", "#007AFF", "#000000",
+                                          "#333333", "#CCCCCC", "#FFFFFF", "#E5E5EA"};
+    QTest::newRow("dark") << true
+                          << QStringList{"#2C2C2E", "#3A3A3C", "#545458", "#48484A", "#0A84FF", "#FFFFFF",
+                                         "#AEAEB2", "#545458", "#3A3A3C", "#2C2C2E"};
+}
+
+// The window's own colours for each theme, against the values it must draw.
 void TestTheme::colorRecords()
 {
+    QFETCH(bool, dark);
+    QFETCH(QStringList, record);
+
     const auto fields = [](const Theme::Colors &c) {
         return QStringList{c.cardBackground, c.digitKeyBackground, c.functionKeyBackground,
                            c.keyPressedBackground, c.accent, c.primaryText, c.secondaryText,
                            c.helpBorder, c.helpBackground, c.helpPressedBackground};
     };
-    Theme::setDark(false);
-    QCOMPARE(fields(Theme::colors()), fields(Theme::colors()));
-    QCOMPARE(fields(Theme::colors()),
-             (QStringList{"#9A9A9A", "#E5E5EA", "#AEAEB2", "#C7C7CC", "#007AFF", "#000000", "#333333",
-                          "#CCCCCC", "#FFFFFF", "#E5E5EA"}));
-    Theme::setDark(true);
-    QCOMPARE(fields(Theme::colors()),
-             (QStringList{"#2C2C2E", "#3A3A3C", "#545458", "#48484A", "#0A84FF", "#FFFFFF", "#AEAEB2",
-                          "#545458", "#3A3A3C", "#2C2C2E"}));
+    Theme::setDark(dark);
+    QCOMPARE(fields(Theme::colors()), record);
 }
 
 void TestTheme::toggleRecoloursTheWindow_data()
