@@ -85,7 +85,7 @@ echo "== Debian $release: the README's test command"
 in_root 'sh scripts/test.sh'
 if [ -n "$desktop" ]; then
     echo "== Debian $release: desktop integration and package"
-    in_root 'sh scripts/ci-desktop.sh'
+    in_root 'sh scripts/ci-package.sh'
     echo "== Debian $release: the window under desktop platform themes"
     in_root 'sh scripts/ci-themes.sh'
 fi

@@ -1,0 +1,23 @@
+#!/bin/sh
+# CI: the formula and window tests built for a target with fused multiply-add,
+# where every figure must stay the same: elsewhere fused multiply-add is part
+# of the base instruction set, and the compiler may contract without being
+# asked.
+set -eu
+cd "$(dirname "$0")/.."
+sh scripts/setup.sh
+
+start=$(date +%s)
+case "$(uname -m)" in
+    x86_64 | i?86) fma="-mfma" ;;
+    *) fma="" ;;
+esac
+if [ -n "$fma" ] && ! grep -qw fma /proc/cpuinfo; then
+    echo "This processor has no fused multiply-add, so code built for it cannot run here." >&2
+    exit 1
+fi
+cmake -S . -B build-fma -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS="$fma"
+cmake --build build-fma -j2 --target tst_calculator tst_mainwindow tst_randomkeys
+QT_QPA_PLATFORM=offscreen \
+    ctest --test-dir build-fma --output-on-failure -j2 -R '^(tst_calculator|tst_mainwindow|tst_randomkeys)$'
+echo "Fused multiply-add build passed in $(($(date +%s) - start)) s."
