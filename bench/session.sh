@@ -1,14 +1,15 @@
 # shellcheck shell=bash
 # Sourced by the start-up benchmarks: a private configuration, cache and
 # runtime folder under $work (the user's own settings are never read or
-# written, and every program sees the same empty state) and a private Xvfb on
-# the xcb platform, both removed on exit.
+# written, and every program sees the same empty state) and a private X
+# display on the xcb platform, both removed on exit. Also the helpers the
+# scripts that source it share.
 work="$(mktemp -d)"
-xvfb=""
+session=""
 cleanup() {
-    if [ -n "$xvfb" ]; then
-        kill "$xvfb" 2>/dev/null || true
-        wait "$xvfb" 2>/dev/null || true
+    if [ -n "$session" ]; then
+        kill "$session" 2>/dev/null || true
+        wait "$session" 2>/dev/null || true
     fi
     rm -rf "$work"
 }
@@ -21,19 +22,32 @@ export XDG_RUNTIME_DIR="$work/runtime"
 export QT_QPA_PLATFORM=xcb
 unset QT_ENABLE_HIGHDPI_SCALING QT_AUTO_SCREEN_SCALE_FACTOR QT_SCALE_FACTOR QT_STYLE_OVERRIDE WAYLAND_DISPLAY
 
-# The server writes its display number once it accepts clients.
+# The X session (tests/screenreader/session.py, the one way every script here
+# starts one) writes its display number once it accepts clients, and stays
+# until cleanup ends it.
+session_py="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/tests/screenreader/session.py"
 exec 3> "$work/display"
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb=$!
+python3 "$session_py" run --screen 1920x1080x24 --display-fd 3 2>"$work/session.log" &
+session=$!
 exec 3>&-
-for _ in $(seq 100); do
+for _ in $(seq 400); do
     [ -s "$work/display" ] && break
+    kill -0 "$session" 2>/dev/null || break
     sleep 0.05
 done
 if [ ! -s "$work/display" ]; then
-    echo "Xvfb did not start:" >&2
-    cat "$work/xvfb.log" >&2
+    echo "the X session did not start:" >&2
+    cat "$work/session.log" >&2
     exit 1
 fi
 DISPLAY=":$(head -n1 "$work/display")"
 export DISPLAY
+
+# window_named NAME: the id of the visible window NAME, once it is mapped.
+window_named() { python3 "$session_py" window "$1"; }
+
+# store_dark_preference: the program starts dark, as after a user's toggle.
+store_dark_preference() {
+    mkdir -p "$XDG_CONFIG_HOME/Orbelle"
+    printf '[General]\ndarkMode=true\n' > "$XDG_CONFIG_HOME/Orbelle/Vireta.conf"
+}

@@ -54,8 +54,7 @@ done
 # shellcheck source=bench/session.sh
 . "$here/session.sh"
 if [ "$dark" -eq 1 ]; then
-    mkdir -p "$XDG_CONFIG_HOME/Orbelle"
-    printf '[General]\ndarkMode=true\n' > "$XDG_CONFIG_HOME/Orbelle/Vireta.conf"
+    store_dark_preference
 fi
 
 # One start: prints "WALL_MS CPU_MS VMHWM_KB".

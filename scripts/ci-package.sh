@@ -8,7 +8,7 @@ set -eu
 cd "$(dirname "$0")/.."
 
 app_id=app.orbelle.Vireta
-sh scripts/install-missing.sh desktop-file-utils appstream dpkg-dev file xvfb xauth xdotool x11-utils lintian
+sh scripts/install-missing.sh desktop-file-utils appstream dpkg-dev file xvfb xdotool x11-utils python3 lintian
 
 fail() {
     echo "FAIL: $*" >&2
@@ -95,16 +95,13 @@ trap 'DEBIAN_FRONTEND=noninteractive apt-get remove -y vireta >/dev/null' EXIT
 window_class=$(sed -n 's/^StartupWMClass=//p' /usr/share/applications/$app_id.desktop)
 command=$(sed -n 's/^Exec=//p' /usr/share/applications/$app_id.desktop)
 config=$(mktemp -d)
-XDG_CONFIG_HOME="$config" QT_QPA_PLATFORM=xcb xvfb-run -a sh -c '
-    "$1" & pid=$!
-    for _ in $(seq 50); do
-        window=$(xdotool search --onlyvisible --name "^Vireta\$" 2>/dev/null | head -n 1)
-        [ -n "$window" ] && break
-        sleep 0.2
-    done
-    [ -n "$window" ] && xprop -id "$window" WM_CLASS
+# On an X session of its own (the session tool every script here uses).
+session=tests/screenreader/session.py
+XDG_CONFIG_HOME="$config" QT_QPA_PLATFORM=xcb python3 "$session" run --screen 1280x1024x24 sh -c '
+    "$1" 2>/dev/null & pid=$!
+    window=$(python3 "$2" window Vireta) && xprop -id "$window" WM_CLASS
     kill "$pid"
-' sh "$command" >"$config/window" 2>/dev/null || true
+' sh "$command" "$session" >"$config/window" 2>&1 || true
 grep -q "WM_CLASS(STRING) = \"$window_class\", \"$window_class\"" "$config/window" \
     || fail "the installed $command opened no window of class $window_class: $(cat "$config/window")"
 rm -rf "$config"

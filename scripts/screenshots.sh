@@ -16,6 +16,11 @@
 #       build-bench.
 #   scripts/screenshots.sh --compare DIR_A DIR_B
 #       AE difference per shot and the icon hashes; exits 1 on any difference.
+#
+# Before each shot it checks that the window shows what the steps before it
+# should have brought (each click changes the part of the window it should,
+# the theme is the one asked for), and fails if not: a click that missed
+# would otherwise miss alike in both sets of a comparison.
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")/.." && pwd)"
@@ -42,7 +47,7 @@ if [ "${1:-}" = "--compare" ]; then
     exit "$status"
 fi
 
-sh "$here/scripts/install-missing.sh" xvfb xdotool x11-utils imagemagick
+sh "$here/scripts/install-missing.sh" xvfb xdotool x11-utils imagemagick python3
 
 mode=docs
 if [ "${1:-}" = "--set" ]; then
@@ -73,8 +78,7 @@ session() {
         # shellcheck source=bench/session.sh
         . "$here/bench/session.sh"
         if [ "$1" = dark ]; then
-            mkdir -p "$XDG_CONFIG_HOME/Orbelle"
-            printf '[General]\ndarkMode=true\n' > "$XDG_CONFIG_HOME/Orbelle/Vireta.conf"
+            store_dark_preference
         fi
         "$program" >/dev/null 2>&1 &
         pid=$!
@@ -84,15 +88,42 @@ session() {
     )
 }
 
-window_named() {
-    local id
-    for _ in $(seq 100); do
-        id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1 || true)
-        if [ -n "$id" ]; then echo "$id"; return 0; fi
-        sleep 0.1
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+# Parts of the fixed 445 x 640 main window: the entry with its caption, and
+# the two results.
+entry=413x56+16+98
+results=413x70+16+172
+# The pixels of one part of the window, as a hash.
+part() { import -window "$window" -crop "$1" +repage rgb:- | sha256sum; }
+# changes PART STEP...: runs the step, and fails unless it changes that part
+# of the window, as it does when its click lands.
+changes() {
+    local where="$1" before
+    shift
+    before=$(part "$where")
+    "$@"
+    for _ in $(seq 50); do
+        [ "$(part "$where")" != "$before" ] && return 0
+        sleep 0.2
     done
-    echo "no window named '$1'" >&2
-    return 1
+    fail "'$*' did not change the window ($where): a click missed its control"
+}
+# theme_is light|dark: fails unless the window is drawn in that theme (the
+# light theme is mostly light, the dark one mostly dark).
+theme_is() {
+    local mean
+    for _ in $(seq 50); do
+        mean=$(import -window "$window" -colorspace Gray -format '%[fx:mean]' info:)
+        if awk -v m="$mean" -v t="$1" 'BEGIN { exit !((t == "dark") == (m < 0.5)) }'; then
+            return 0
+        fi
+        sleep 0.2
+    done
+    fail "the window is not in the $1 theme (mean grey level $mean)"
 }
 
 # Clicks at a point of the fixed 445 x 640 main window, as a user would.
@@ -106,11 +137,10 @@ key() {
         0) click 101 597 ;; .) click 181 597 ;;
     esac
 }
-# Opens the help with F1, by its key code: newer keymaps give the F keys
-# levels up to Ctrl+Alt, and xdotool would hold Alt for the one it picks.
+# Opens the help with F1 and waits for its window.
 open_help() {
     xdotool windowfocus --sync "$window"
-    xdotool key 67
+    python3 "$session_py" key F1
     window_named Help
 }
 # Far from every window, so nothing is drawn hovered.
@@ -119,13 +149,15 @@ shoot() { import -window "$1" "$out/$2"; echo "$out/$2"; }
 
 # The comparison set of one theme.
 set_shots() {
+    theme_is "$1"
     park
     shoot "$window" "window-$1.png" >/dev/null
     xprop -len 4000000 -id "$window" -f _NET_WM_ICON 32c _NET_WM_ICON | sha256sum > "$out/window-$1.icon"
     # The platform theme plug-ins the program has loaded, if any.
     { grep -o 'platformthemes/[^ ]*' "/proc/$pid/maps" || true; } | sort -u > "$out/window-$1.themes"
-    click 247 296   # Calculate eAG
-    key 7; key =
+    changes "$entry" click 247 296   # Calculate eAG
+    changes "$entry" key 7
+    changes "$results" key =
     park
     shoot "$window" "result-$1.png" >/dev/null
     help=$(open_help)
@@ -136,9 +168,11 @@ set_shots() {
 # The README's shots, in one session as a user would take them.
 docs_shots() {
     sleep 0.5
+    theme_is light
     # Light: the eAG for an HbA1c of 7 %.
-    click 247 296            # Calculate eAG
-    key 7; key =
+    changes "$entry" click 247 296     # Calculate eAG
+    changes "$entry" key 7
+    changes "$results" key =
     sleep 0.5; shoot "$window" vireta-light.png
     help=$(open_help)
     sleep 0.5; shoot "$help" vireta-help.png
@@ -146,10 +180,15 @@ docs_shots() {
     xdotool key Escape
     sleep 0.3
     # Dark: the HbA1c for 154 mg/dl, then shown in UK units.
-    click 349 353            # Dark Mode
-    click 365 296            # Calculate HbA1c
-    key C; key 1; key 5; key 4; key =
-    click 24 353             # UK (IFCC)
+    click 349 353                      # Dark Mode
+    theme_is dark
+    changes "$entry" click 365 296     # Calculate HbA1c
+    changes "$entry" key C
+    changes "$entry" key 1
+    changes "$entry" key 5
+    changes "$entry" key 4
+    changes "$results" key =
+    changes "$entry" click 24 353      # UK (IFCC)
     sleep 0.5; shoot "$window" vireta-dark.png
 }
 

@@ -1,0 +1,267 @@
+"""The screen-reader test's harness: the session it runs in, what it needs
+installed, and the keyboard user's steps that the tests are written in.
+
+A test presses a key only once Orca has reported what the key before it did:
+Tab waits until Orca has finished saying the focus it moved to, Space until
+Orca says the answer it gives. So a slow machine makes the test slower, never
+early. The one Tab that Orca never answers, out of a link's label, is known
+and waits only for Orca to have the key.
+"""
+
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+import warnings
+
+import namespace
+import session as sessions
+from orca_versions import ANY_ECHO, ECHO, LINK, WINDOW, Orca, button
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+# Set where the test must run rather than be skipped (scripts/test.sh and
+# CI install what it needs).
+REQUIRED = "VIRETA_SCREENREADER_REQUIRED"
+# How long Orca may take to answer one key, on a loaded machine.
+ANSWER_TIMEOUT = 30
+USAGE = "usage: test_screenreader.py [--root DIR] (PATH/TO/vireta | --check)"
+
+# What the test needs, by command and the Debian package that has it: the
+# session's programs (run in the other root, with --root), then those that
+# run here.
+SESSION_NEEDS = [("Xvfb", "xvfb"), ("openbox", "openbox"), ("orca", "orca"),
+                 ("dbus-daemon", "dbus"), ("/usr/libexec/at-spi-bus-launcher", "at-spi2-core")]
+LOCAL_NEEDS = [("xdotool", "xdotool"), ("xprop", "x11-utils"), ("dbus-send", "dbus")]
+
+
+def skip(reason):
+    """Ends the test as skipped (77, as CTest is told), or as failed where it
+    is required."""
+    if os.environ.get(REQUIRED):
+        print("FAIL: %s\n(%s is set: here the screen-reader test must run)" % (reason, REQUIRED),
+              file=sys.stderr)
+        sys.exit(1)
+    print("SKIP: " + reason, file=sys.stderr)
+    sys.exit(77)
+
+
+def installed(command, root=None):
+    if os.path.isabs(command):
+        return os.access((root or "") + command, os.X_OK)
+    if root:
+        path = os.pathsep.join(root + d for d in "/usr/local/sbin:/usr/local/bin:/usr/sbin:"
+                                                 "/usr/bin:/sbin:/bin".split(":"))
+        return shutil.which(command, path=path) is not None
+    return shutil.which(command) is not None
+
+
+def check_installed(root):
+    missing = [(c, p) for c, p in SESSION_NEEDS if not installed(c, root)]
+    missing += [(c, p) for c, p in LOCAL_NEEDS if not installed(c)]
+    # Imported apart, with no bus to reach: this process is to become a
+    # client of the session's accessibility bus only after Orca's tests.
+    if not root and subprocess.run([sys.executable, "-c", "import pyatspi"], env={},
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode:
+        missing.append(("pyatspi", "python3-pyatspi"))
+    if missing:
+        packages = sorted({p for _, p in missing})
+        skip("the screen-reader test needs what is not installed%s: %s. Install them: "
+             "sudo apt-get install %s" % (" in " + root if root else "",
+                                          ", ".join(c for c, _ in missing), " ".join(packages)))
+
+
+class ScreenSession(sessions.Session):
+    """The test's session: the X display with buses and a window manager,
+    HOME and the XDG folders in a temporary folder (no real settings are read
+    or written), and Orca.
+
+    With a root, the session folder lives in that root's /tmp, and a link
+    here gives it the same path on both sides."""
+
+    def __init__(self, root=None):
+        inside = tempfile.mkdtemp(prefix="vireta-screenreader-",
+                                  dir=os.path.join(root, "tmp") if root else None)
+        folder = inside
+        if root:
+            folder = os.path.join(tempfile.gettempdir(), os.path.basename(inside))
+            os.symlink(inside, folder)
+        # Orca's Python path: the one module it is to load, alone.
+        shutil.copy(os.path.join(HERE, "sitecustomize.py"), inside)
+        env = {k: v for k, v in os.environ.items()
+               if not k.startswith(("DBUS_", "AT_SPI", "QT_", "XDG_", "WAYLAND", "DISPLAY",
+                                    "PYTHON", REQUIRED, namespace.MARK))}
+        for name in ("home", "config", "data", "cache", "runtime"):
+            os.makedirs(os.path.join(folder, name), mode=0o700)
+        env.update(HOME=os.path.join(folder, "home"),
+                   XDG_CONFIG_HOME=os.path.join(folder, "config"),
+                   XDG_DATA_HOME=os.path.join(folder, "data"),
+                   XDG_CACHE_HOME=os.path.join(folder, "cache"),
+                   XDG_RUNTIME_DIR=os.path.join(folder, "runtime"),
+                   NO_AT_BRIDGE="0")
+        super().__init__(folder, env, root)
+        self.inside = inside
+        self.orca = Orca(self, folder)
+
+    def open(self):
+        super().open(screen="1280x900x24", desktop=True)
+        # pyatspi, in this very process, finds the buses through these.
+        os.environ.update(DISPLAY=self.env["DISPLAY"],
+                          DBUS_SESSION_BUS_ADDRESS=self.env["DBUS_SESSION_BUS_ADDRESS"])
+        os.environ.pop("AT_SPI_BUS_ADDRESS", None)
+        self.orca.start()
+
+    def close(self):
+        super().close()
+        if self.root:
+            os.unlink(self.dir)
+            self.dir = self.inside
+
+
+class ScreenReaderCase(unittest.TestCase):
+    """Starts Vireta afresh for each test, with settings of its own, and
+    drives it from the keyboard alone."""
+
+    session = None
+    program = None
+
+    def setUp(self):
+        self.orca = self.session.orca
+        config = tempfile.mkdtemp(dir=self.session.dir, prefix="vireta-config-")
+        mark = self.orca.mark()
+        process = self.session.start([self.program], "vireta",
+                                     {"XDG_CONFIG_HOME": config, "QT_QPA_PLATFORM": "xcb"})
+        self.addCleanup(self.session.stop, process)
+        self.heard = []
+        self.focus = []
+        # The window opens with focus on its first control, the help button.
+        # Orca 48 and later may take the window's activation after that
+        # focus and say only the window; Tab then goes on from the button.
+        # A client of the accessibility bus that goes idle (pyatspi in this
+        # test, between its checks) can hold a new program's registration up
+        # to D-Bus's 25 s timeout.
+        self.answer(mark, None, lambda events, pending: self.first(
+            sum(events, []) + pending, "%s|%s" % (button("Help"), WINDOW)), "the window", timeout=60)
+
+    def tearDown(self):
+        for key, heard in self.heard:
+            print("    %-8s -> %r" % (key, heard))
+
+    @staticmethod
+    def first(said, pattern):
+        return next((u for u in said if re.search(pattern, u)), None)
+
+    def answer(self, mark, key, done, what, timeout=ANSWER_TIMEOUT):
+        """Waits until what Orca said after the mark gives done() a result,
+        and returns that. done() is given what Orca said of each event it
+        has finished handling, and what it has said so far of the one it is
+        handling. Where Orca echoes the key, only what it said after that
+        echo counts; key echoes are left out."""
+        deadline = time.monotonic() + timeout
+        echo = ECHO.get(key)
+        while True:
+            events, pending = self.orca.events_since(mark)
+            events.append(pending)
+            if echo:
+                at = next((i for i, said in enumerate(events) if any(echo.match(u) for u in said)), None)
+                events = None if at is None else events[at + 1:]
+            if events:
+                events = [[u for u in said if not ANY_ECHO.match(u)] for said in events]
+                result = done(events[:-1], events[-1])
+                if result is not None:
+                    return result
+            if time.monotonic() > deadline:
+                self.fail("waiting for %s after %s, Orca said %r"
+                          % (what, key or "start", self.orca.spoken_since(mark)))
+            time.sleep(0.05)
+
+    def press(self, key, pattern):
+        """Presses a key and waits until Orca says what matches."""
+        mark = self.orca.mark()
+        sessions.key(key, self.session.env)
+        heard = self.answer(mark, key, lambda events, pending: self.first(sum(events, []) + pending, pattern),
+                            repr(pattern))
+        self.heard.append((key, heard))
+        return heard
+
+    def tab_to(self, pattern, limit=40):
+        """Presses Tab until Orca names the control that matches, each time
+        once Orca has finished saying where the Tab before went. Returns what
+        it said of that control."""
+        def focus_said(events, pending):
+            return next((said for said in events if said), None)
+
+        for _ in range(limit):
+            if any(LINK.search(u) for u in self.focus):
+                # The Tab that leaves a link's label is the one Orca does
+                # not answer: it needs only to reach Orca before the next.
+                mark = self.orca.mark()
+                sessions.key("Tab", self.session.env)
+                self.answer(mark, "Tab", lambda events, pending: True, "its echo")
+            mark = self.orca.mark()
+            sessions.key("Tab", self.session.env)
+            self.focus = self.answer(mark, "Tab", focus_said, "the focus to be said")
+            if any(re.search(pattern, u) for u in self.focus):
+                self.heard.append(("Tab", " ".join(self.focus)))
+                return self.focus
+        self.fail("Tab never reached %r" % pattern)
+
+    def use(self, steps):
+        """Each step: Tab to the control that matches, press Space on it,
+        and hear what matches."""
+        for control, heard in steps:
+            self.tab_to(control)
+            self.press("space", heard)
+
+
+def main(speech, assistive):
+    """Runs the test cases: those that listen to Orca first, then those that
+    use pyatspi. Once pyatspi has been used here, this process is a client of
+    the accessibility bus that does not answer while idle, which can slow a
+    program's start (see ScreenReaderCase.setUp). With --root, Orca's speech
+    alone: this machine's pyatspi would talk to another release's registry
+    daemon, which then waits on it for seconds at a time; each release's own
+    run checks what pyatspi finds."""
+    args = sys.argv[1:]
+    root = None
+    if args[:1] == ["--root"] and len(args) > 1:
+        root = os.path.abspath(args[1])
+        args = args[2:]
+    if args == ["--check"]:
+        # What the build says at configure time, as CTest shows no output
+        # of a skipped test.
+        check_installed(root)
+        sys.exit(0)
+    if len(args) != 1:
+        sys.exit(USAGE)
+    check_installed(root)
+    if not namespace.inside():
+        namespace.run_again_inside(root)
+        if root:
+            sys.exit("--root needs a PID and mount namespace of its own: run as root")
+        if namespace.other_orca_running():
+            # Orca would refuse to start, and stopping the user's own screen
+            # reader is not ours to do.
+            skip("another Orca runs for this user, and this system gives the test "
+                 "no PID namespace of its own")
+    ScreenReaderCase.program = os.path.abspath(args[0])
+    # pyatspi calls parts of its own library that it has deprecated.
+    warnings.filterwarnings("ignore", category=DeprecationWarning)
+    warnings.filterwarnings("ignore", category=ImportWarning)
+    session = ScreenReaderCase.session = ScreenSession(root)
+    cases = speech if root else speech + assistive
+    try:
+        session.open()
+        loader = unittest.TestLoader()
+        suite = unittest.TestSuite([loader.loadTestsFromTestCase(case) for case in cases])
+        ok = unittest.TextTestRunner(verbosity=2).run(suite).wasSuccessful()
+    finally:
+        session.close()
+        keep = os.environ.get("VIRETA_SCREENREADER_KEEP")
+        if keep:
+            shutil.copytree(session.dir, keep, dirs_exist_ok=True)
+        shutil.rmtree(session.dir, ignore_errors=True)
+    sys.exit(0 if ok else 1)
