@@ -7,13 +7,9 @@
 set -eu
 cd "$(dirname "$0")/.."
 
+. scripts/common.sh
 app_id=app.orbelle.Vireta
 sh scripts/install-missing.sh desktop-file-utils appstream dpkg-dev file xvfb xdotool x11-utils python3 lintian
-
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
 
 # desktop-file-validate exits 0 even on errors: its silence is the pass.
 validate_desktop() {

@@ -6,7 +6,9 @@
 # byte for byte. On a difference it says where the two differ.
 set -eu
 cd "$(dirname "$0")/.."
-sh scripts/install-missing.sh git g++ cmake ninja-build qt6-base-dev dpkg-dev binutils
+. scripts/common.sh
+# shellcheck disable=SC2086
+sh scripts/install-missing.sh $build_packages dpkg-dev binutils
 
 commit=$(git rev-parse HEAD)
 work=$(mktemp -d)

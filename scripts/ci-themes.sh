@@ -7,15 +7,11 @@
 # ./build (scripts/setup.sh).
 set -eu
 cd "$(dirname "$0")/.."
+. scripts/common.sh
 sh scripts/install-missing.sh qt6-gtk-platformtheme plasma-integration
 
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
-
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
 
 # The desktops as they start programs: Qt picks the platform theme from them.
 gnome="XDG_CURRENT_DESKTOP=GNOME"

@@ -24,6 +24,8 @@
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")/.." && pwd)"
+# shellcheck source=scripts/common.sh
+. "$here/scripts/common.sh"
 
 if [ "${1:-}" = "--compare" ]; then
     [ $# -eq 3 ] || { echo "usage: $0 --compare DIR_A DIR_B" >&2; exit 2; }
@@ -86,11 +88,6 @@ session() {
         window=$(window_named Vireta)
         "$2" "$1"
     )
-}
-
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
 }
 
 # Parts of the fixed 445 x 640 main window: the entry with its caption, and

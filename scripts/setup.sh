@@ -3,13 +3,14 @@
 # builds Vireta in ./build: everything, or only the targets named (run.sh
 # names the program alone, so a first start waits for no test). git gives the
 # build its date, the time of the last commit, as any other clone of the
-# commit takes it. Qt's Wayland plug-in, which the package recommends, lets
-# the program run natively on a Wayland session.
+# commit takes it.
 #   sh scripts/setup.sh [TARGET...]
 set -eu
 cd "$(dirname "$0")/.."
 
-sh scripts/install-missing.sh g++ cmake ninja-build qt6-base-dev qt6-base-private-dev qt6-wayland git
+. scripts/common.sh
+# shellcheck disable=SC2086
+sh scripts/install-missing.sh $build_packages
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
 if [ $# -gt 0 ]; then
