@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Orbelle <hello@orbelle.app>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A bare Qt Widgets program: the Fusion style and one fixed-size window
 // holding one label. Vireta's start-up time and memory are compared with it.
 #include <QApplication>

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Orbelle <hello@orbelle.app>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Time of the window's answers on the offscreen platform: a key press with
 // its display update, "=" with its results, and one theme toggle with the
 // re-styling of the whole window. Each measured block ends only after every

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Orbelle <hello@orbelle.app>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The baseline window with parts of Vireta's start-up added, to show what
 // each part costs at start-up (bench/startup.sh --vireta PROGRAM):
 //   vireta_floor_icon     the baseline plus the 512-pixel application icon;

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 Orbelle <hello@orbelle.app>
+# SPDX-License-Identifier: GPL-3.0-or-later
 # shellcheck shell=bash
 # Sourced by the start-up benchmarks: a private configuration, cache and
 # runtime folder under $work (the user's own settings are never read or

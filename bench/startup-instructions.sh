@@ -1,4 +1,6 @@
 #!/bin/bash
+# SPDX-FileCopyrightText: 2026 Orbelle <hello@orbelle.app>
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Start-up cost against the baseline, both measured in one run and one X
 # session: runs Vireta and the baseline once each under valgrind's callgrind,
 # under Xvfb on the xcb platform, ends each program once its window has mapped

@@ -1,4 +1,6 @@
 #!/bin/bash
+# SPDX-FileCopyrightText: 2026 Orbelle <hello@orbelle.app>
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Start-up benchmark: runs Vireta and the bare Qt baseline alternately under
 # Xvfb on the xcb platform and reports, for each, the median and spread of the
 # wall time from process start to the first mapped window and of the peak

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Orbelle <hello@orbelle.app>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // startwatch: runs a program and measures the wall time from just before it
 // is started to the first map of a top-level window on the X display.
 //

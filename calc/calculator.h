@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Orbelle <hello@orbelle.app>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 
 // HbA1c and glucose conversions with the 2008 ADAG formulas. Every function

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 Orbelle <hello@orbelle.app>
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Run by cpack before and after it packs (CPACK_PRE_BUILD_SCRIPTS and
 # CPACK_POST_BUILD_SCRIPTS): the modes in the package are those Debian
 # expects, whatever the umask of whoever builds it. The install rules already

@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 Orbelle <hello@orbelle.app>
+# SPDX-License-Identifier: GPL-3.0-or-later
 # CI: the formula and window tests built for a target with fused multiply-add,
 # where every figure must stay the same: elsewhere fused multiply-add is part
 # of the base instruction set, and the compiler may contract without being

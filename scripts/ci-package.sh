@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 Orbelle <hello@orbelle.app>
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Checks the desktop integration of the build in ./build (configured and built
 # by scripts/setup.sh): the menu entry and metainfo validate, an install holds
 # every file, the Debian package carries them with its library dependencies,

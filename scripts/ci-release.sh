@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 Orbelle <hello@orbelle.app>
+# SPDX-License-Identifier: GPL-3.0-or-later
 # CI on another Debian release, as a new user of it would start: a fresh
 # minimal root of that release (debootstrap, from this machine's Debian
 # mirror), a clean clone of this commit in it, and the README's test command

@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 Orbelle <hello@orbelle.app>
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Checks that the build is reproducible: two clean clones of the checked-out
 # commit, built one after the other in two folders of different names and
 # depths, with different umasks, time zones and job counts and without

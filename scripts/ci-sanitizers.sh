@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 Orbelle <hello@orbelle.app>
+# SPDX-License-Identifier: GPL-3.0-or-later
 # CI: the whole test suite built with the address, undefined-behaviour and
 # leak sanitizers, where any report fails the run.
 set -eu

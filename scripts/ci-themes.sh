@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 Orbelle <hello@orbelle.app>
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Checks that the window keeps its own look on the desktops people use:
 # started as GNOME and KDE Plasma start programs (where Qt would load their
 # platform themes, with the desktop's fonts) and with the GTK 3 theme named,

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 Orbelle <hello@orbelle.app>
+# SPDX-License-Identifier: GPL-3.0-or-later
 # shellcheck shell=sh
 # Sourced by the scripts here, from the project's top folder: what more than
 # one of them needs.

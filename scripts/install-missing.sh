@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 Orbelle <hello@orbelle.app>
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs those of the named Debian/Ubuntu packages that are missing, through
 # sudo when not root. Without root and without a working sudo it names the
 # packages to install and exits 1. Usage: sh scripts/install-missing.sh PACKAGE...

@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 Orbelle <hello@orbelle.app>
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Starts the calculator: first checks that there is a display to show it on,
 # then installs what is missing, builds the program alone (the tests wait
 # for scripts/test.sh), and runs build/app/vireta.

@@ -1,4 +1,6 @@
 #!/bin/bash
+# SPDX-FileCopyrightText: 2026 Orbelle <hello@orbelle.app>
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Screenshots of the real program, each session on a private virtual X display
 # with fresh settings, configuration and runtime folders (bench/session.sh), so
 # the user's own preference is never read or written.

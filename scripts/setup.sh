@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 Orbelle <hello@orbelle.app>
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian/Ubuntu packages that are missing, then configures and
 # builds Vireta in ./build: everything, or only the targets named (run.sh
 # names the program alone, so a first start waits for no test). git gives the

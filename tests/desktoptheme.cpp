@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Orbelle <hello@orbelle.app>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A platform theme as a desktop's is (GNOME's GTK 3 theme, Plasma's): its own
 // font for every kind of widget and its own colours, for programs that follow
 // the desktop. Loaded by tests through QT_QPA_PLATFORMTHEME=viretadesktop.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Orbelle <hello@orbelle.app>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A fresh process for the theme tests: the preference is read once per
 // process, so every stored value and every fault needs a process of its own.
 // Runs its arguments in order and prints one word for each.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Orbelle <hello@orbelle.app>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Opening the help dialog and switching the theme, over and over in one
 // process, must leave nothing behind: the window's object tree, the
 // application's own children and the set of widgets keep their size. The

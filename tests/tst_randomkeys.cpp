@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Orbelle <hello@orbelle.app>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Thousands of random key, mode and unit sequences on the real window, each
 // step checked against a model of the calculator's rules written here from
 // scratch: only the pure formulas are shared with the program. Parsing and

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Orbelle <hello@orbelle.app>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The window must open, show the stored theme and let the user toggle it for
 // the whole run, whatever state the settings store is in. Each case runs the
 // probe twice in its own configuration folder: once to open the window and

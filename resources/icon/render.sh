@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 Orbelle <hello@orbelle.app>
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Renders the application icon from its SVG source into the two bundled PNGs.
 # Needs rsvg-convert (Debian package librsvg2-bin) and python3.
 set -eu

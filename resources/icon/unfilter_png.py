@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 Orbelle <hello@orbelle.app>
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Re-encodes an 8-bit RGBA, non-interlaced PNG with filter type 0 ("none") on
 every row, keeping every other chunk as it is. The pixels do not change, but
 decoding at start-up takes half the work, as no filter has to be undone per

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 Orbelle <hello@orbelle.app>
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The screen-reader test's harness: the session it runs in, what it needs
 installed, and the keyboard user's steps that the tests are written in.
 

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 Orbelle <hello@orbelle.app>
+# SPDX-License-Identifier: GPL-3.0-or-later
 """A PID namespace of the test's own, so that a screen reader the user
 already runs is neither seen nor disturbed (Orca refuses to start beside
 another Orca of the same user), and everything the test started ends with it.

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 Orbelle <hello@orbelle.app>
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Orca as the screen-reader test runs it and hears it.
 
 Orca runs as its users run it: with speech on where it presents

@@ -1,4 +1,6 @@
 #!/usr/bin/python3
+# SPDX-FileCopyrightText: 2026 Orbelle <hello@orbelle.app>
+# SPDX-License-Identifier: GPL-3.0-or-later
 """A virtual X session of its own, for the tests, the screenshots, the
 benchmarks and the desktop checks alike.
 

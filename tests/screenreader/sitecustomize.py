@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 Orbelle <hello@orbelle.app>
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Loaded into Orca through PYTHONPATH. Orca writes its debug log through a
 # block buffer, so lines would reach the file only in 8 KiB lumps, or never
 # when Orca is stopped; line buffering lets the test read each spoken line as

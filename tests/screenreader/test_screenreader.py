@@ -1,4 +1,6 @@
 #!/usr/bin/python3
+# SPDX-FileCopyrightText: 2026 Orbelle <hello@orbelle.app>
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Vireta with a real screen reader.
 
 Orca listens over AT-SPI while xdotool types on the keyboard alone, and the
