@@ -147,6 +147,7 @@ class ScreenReaderCase(unittest.TestCase):
         # to D-Bus's 25 s timeout.
         self.answer(mark, None, lambda events, pending: self.first(
             sum(events, []) + pending, "%s|%s" % (button("Help"), WINDOW)), "the window", timeout=60)
+        sessions.wait_for_active("Vireta", self.session.env)
 
     def tearDown(self):
         for key, heard in self.heard:
