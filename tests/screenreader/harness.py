@@ -114,7 +114,6 @@ class ScreenSession(sessions.Session):
         os.environ.update(DISPLAY=self.env["DISPLAY"],
                           DBUS_SESSION_BUS_ADDRESS=self.env["DBUS_SESSION_BUS_ADDRESS"])
         os.environ.pop("AT_SPI_BUS_ADDRESS", None)
-        self.orca.start()
 
     def close(self):
         super().close()
@@ -131,7 +130,13 @@ class ScreenReaderCase(unittest.TestCase):
     program = None
 
     def setUp(self):
+        # A fresh Orca for each program started: Orca 48 and later remember
+        # objects found dead by their Python hash, which a new program's
+        # objects can take over from a closed one's, and then say nothing
+        # when one of them takes the focus.
         self.orca = self.session.orca
+        self.orca.start()
+        self.addCleanup(self.orca.stop)
         config = tempfile.mkdtemp(dir=self.session.dir, prefix="vireta-config-")
         mark = self.orca.mark()
         process = self.session.start([self.program], "vireta",
@@ -147,7 +152,6 @@ class ScreenReaderCase(unittest.TestCase):
         # to D-Bus's 25 s timeout.
         self.answer(mark, None, lambda events, pending: self.first(
             sum(events, []) + pending, "%s|%s" % (button("Help"), WINDOW)), "the window", timeout=60)
-        sessions.wait_for_active("Vireta", self.session.env)
 
     def tearDown(self):
         for key, heard in self.heard:
@@ -265,6 +269,9 @@ def main(speech, assistive):
         session.close()
         keep = os.environ.get("VIRETA_SCREENREADER_KEEP")
         if keep:
-            shutil.copytree(session.dir, keep, dirs_exist_ok=True)
+            try:
+                shutil.copytree(session.dir, keep, dirs_exist_ok=True)
+            except shutil.Error:
+                pass  # the buses' sockets, which cannot be copied; the rest is
         shutil.rmtree(session.dir, ignore_errors=True)
     sys.exit(0 if ok else 1)

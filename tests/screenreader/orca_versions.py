@@ -17,6 +17,8 @@ import subprocess
 import sys
 import time
 
+from session import wait_until
+
 # How each Orca words what it says. Each pattern matches one utterance.
 
 def button(name):
@@ -76,7 +78,9 @@ class Orca:
     def __init__(self, session, python_path):
         self.session = session
         self.python_path = python_path
-        self.log = os.path.join(session.dir, "orca.log")
+        self.log = None
+        self.process = None
+        self.starts = 0
 
     def version(self):
         result = subprocess.run(self.session.command(["orca", "--version"]), env=self.session.env,
@@ -88,18 +92,39 @@ class Orca:
         return int(found.group(1))
 
     def start(self):
-        version = self.version()
+        first = self.starts == 0
+        if first:
+            self.major = self.version()
+        version = self.major
         speech = version >= 48
+        # A log of each Orca's own, kept with the session.
+        self.starts += 1
+        self.log = os.path.join(self.session.dir, "orca-%d.log" % self.starts)
         options = ["--debug-file", self.log]
         if not speech:
             options += ["--disable", "speech"]
         # sitecustomize.py, loaded through PYTHONPATH, makes the log line-buffered.
-        orca = self.session.start(self.session.command(["orca"] + options), "orca",
-                                  {"VIRETA_ORCA_LOG": self.log, "PYTHONPATH": self.python_path})
+        orca = self.process = self.session.start(self.session.command(["orca"] + options), "orca",
+                                                 {"VIRETA_ORCA_LOG": self.log,
+                                                  "PYTHONPATH": self.python_path})
         self.wait_for_listener(orca)
-        print("Orca %s (speech %s)%s" % (version, "on" if speech else "off",
-                                         " in " + self.session.root if self.session.root else ""),
-              file=sys.stderr)
+        if first:
+            print("Orca %s (speech %s)%s" % (version, "on" if speech else "off",
+                                             " in " + self.session.root if self.session.root else ""),
+                  file=sys.stderr)
+
+    def stop(self):
+        """Ends Orca, and returns once the registry has let go of what it
+        listened to, so that the next Orca is seen to listen anew."""
+        self.session.stop(self.process)
+        address = self.session.accessibility_bus()
+        wait_until(lambda: "object:" not in self.registered_events(address).lower(), 30,
+                   "the registry to drop Orca's events")
+
+    def registered_events(self, address):
+        return self.session.query(["dbus-send", "--bus=" + address, "--print-reply=literal",
+                                   "--dest=org.a11y.atspi.Registry", "/org/a11y/atspi/registry",
+                                   "org.a11y.atspi.Registry.GetRegisteredEvents"])
 
     def wait_for_listener(self, orca):
         """Returns once Orca listens: the events it asks the AT-SPI registry
@@ -110,9 +135,7 @@ class Orca:
         while time.monotonic() < deadline:
             if orca.poll() is not None:
                 raise RuntimeError("Orca ended: " + self.session.output("orca"))
-            events = self.session.query(["dbus-send", "--bus=" + address, "--print-reply=literal",
-                                         "--dest=org.a11y.atspi.Registry", "/org/a11y/atspi/registry",
-                                         "org.a11y.atspi.Registry.GetRegisteredEvents"])
+            events = self.registered_events(address)
             if events != seen:
                 seen, steady_since = events, time.monotonic()
             elif "object:" in events.lower() and time.monotonic() - steady_since >= 1:

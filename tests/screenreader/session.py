@@ -74,16 +74,6 @@ def window(name, env=None, timeout=20):
     raise RuntimeError("no window named %r within %s s" % (name, timeout))
 
 
-def wait_for_active(name, env=None, timeout=20):
-    """Returns once the window manager has made the window NAME the active
-    one, so that keys go to it: a program can give its first control the
-    focus, and Orca say so, before the window takes the keyboard."""
-    wait_until(lambda: subprocess.run(["xdotool", "getactivewindow", "getwindowname"], env=env,
-                                      stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-                                      stdin=subprocess.DEVNULL).stdout.decode().strip() == name,
-               timeout, "the window %r to be active" % name)
-
-
 def key(name, env=None):
     """Presses a key as a user would, with no modifier held."""
     # F1 by its key code: newer keymaps give the F keys levels up to
