@@ -20,7 +20,8 @@
 #                   release's Qt for ARCH, with no warning and no fused
 #                   multiply-add in what it built; its package, lintian-clean
 #                   and built alike twice; then, in a fresh root of ARCH, the
-#                   package installed and every QtTest suite run
+#                   package installed and every test run, the
+#                   screen-reader test included
 #
 # The roots' mounts live in a mount namespace of this script's, so they go
 # when it ends; the roots themselves are removed, and nothing outside them, as
@@ -29,6 +30,7 @@
 # still install everything.
 set -eu
 cd "$(dirname "$0")/.."
+. scripts/common.sh
 usage="usage: $0 RELEASE [--orca-for PROGRAM] [SCRIPT...] | RELEASE --arch ARCH"
 [ $# -ge 1 ] || { echo "$usage" >&2; exit 2; }
 release=$1
@@ -182,8 +184,10 @@ mkdir -p "$acache/debootstrap" "$acache/apt"
     setup_root "$aroot"
     mkdir -p "$aroot/src"
     # What the tests need, most of it ahead of the package: ctest, Qt's test
-    # library and its widgets (with the offscreen platform).
-    run_in "$aroot" "$acache/apt" "apt-get update -q >/dev/null && $(install_in cmake libqt6test6 libqt6widgets6)"
+    # library and its widgets (with the offscreen platform), and the
+    # screen-reader test's Orca and X session.
+    run_in "$aroot" "$acache/apt" "apt-get update -q >/dev/null && \
+        $(install_in cmake libqt6test6 libqt6widgets6 "$screenreader_packages")"
 ) >"$work/root-$arch.log" 2>&1 &
 aroot_made=$!
 
@@ -227,12 +231,12 @@ if [ "$cpu" = aarch64 ]; then
 fi
 in_root "$cross sh scripts/ci-reproducible.sh"
 
-phase "Debian $release on $arch: the package installed, every QtTest suite"
+phase "Debian $release on $arch: the package installed, every test"
 wait "$aroot_made" || { cat "$work/root-$arch.log"; tail -n 30 "$work/debootstrap-$arch.log"; exit 1; } >&2
 run_in "$aroot" "$acache/apt" "$(install_in ./build/vireta_*_$arch.deb) && dpkg-query -W vireta"
-# Under emulation the longest suites take many times their usual time; the
-# screen-reader test, which needs Orca, its speech and an X server, runs on
-# this machine's architecture.
+# Under emulation the longest suites take many times their usual time. The
+# screen-reader test runs too, Orca and its session being of ARCH as well,
+# and is required to.
 run_in "$aroot" "$acache/apt" "uname -m && QTEST_FUNCTION_TIMEOUT=1800000 QT_QPA_PLATFORM=offscreen \
-    ctest --test-dir build --output-on-failure -j2 --timeout 1800 -E '^screenreader\$'"
+    VIRETA_SCREENREADER_REQUIRED=1 ctest --test-dir build --output-on-failure -j2 --timeout 1800"
 echo "Debian $release on $arch passed in $(($(date +%s) - start)) s."

@@ -9,6 +9,10 @@
 # session.
 build_packages="g++ cmake ninja-build qt6-base-dev qt6-base-private-dev qt6-wayland git"
 
+# What the screen-reader test drives: the real Orca, on an X display of its
+# own with its buses and a window manager.
+screenreader_packages="orca at-spi2-core dbus dbus-x11 openbox xvfb x11-utils xdotool python3-pyatspi"
+
 # fail MESSAGE: says what failed, and stops the script.
 fail() {
     echo "FAIL: $*" >&2

@@ -5,8 +5,9 @@
 # the offscreen platform, the screen-reader test on an X display of its own.
 set -eu
 cd "$(dirname "$0")/.."
+. scripts/common.sh
 sh scripts/setup.sh
-# The screen-reader test drives the real Orca on an X display of its own.
-sh scripts/install-missing.sh orca at-spi2-core dbus dbus-x11 openbox xvfb x11-utils xdotool python3-pyatspi
+# shellcheck disable=SC2086 # a list of packages
+sh scripts/install-missing.sh $screenreader_packages
 export VIRETA_SCREENREADER_REQUIRED=1  # installed just now, so a skip of that test is a failure
 QT_QPA_PLATFORM=offscreen ctest --test-dir build --output-on-failure
