@@ -78,6 +78,7 @@ class Orca:
     def __init__(self, session, python_path):
         self.session = session
         self.python_path = python_path
+        self.major = None  # Orca's version, read at the first start
         self.log = None
         self.process = None
         self.starts = 0
@@ -92,11 +93,10 @@ class Orca:
         return int(found.group(1))
 
     def start(self):
-        first = self.starts == 0
+        first = self.major is None
         if first:
             self.major = self.version()
-        version = self.major
-        speech = version >= 48
+        speech = self.major >= 48
         # A log of each Orca's own, kept with the session.
         self.starts += 1
         self.log = os.path.join(self.session.dir, "orca-%d.log" % self.starts)
@@ -109,7 +109,7 @@ class Orca:
                                                   "PYTHONPATH": self.python_path})
         self.wait_for_listener(orca)
         if first:
-            print("Orca %s (speech %s)%s" % (version, "on" if speech else "off",
+            print("Orca %s (speech %s)%s" % (self.major, "on" if speech else "off",
                                              " in " + self.session.root if self.session.root else ""),
                   file=sys.stderr)
 
