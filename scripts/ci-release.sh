@@ -126,6 +126,7 @@ if [ -z "$arch" ]; then
     done
     if [ -n "$orca_for" ]; then
         echo "== $orca_for heard by Debian $release's Orca"
+        in_root "sh scripts/install-missing.sh $screenreader_packages"
         /usr/bin/python3 tests/screenreader/test_screenreader.py --root "$root" "$orca_for"
     fi
     echo "Debian $release passed in $(($(date +%s) - start)) s."
