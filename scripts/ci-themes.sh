@@ -5,12 +5,15 @@
 # started as GNOME and KDE Plasma start programs (where Qt would load their
 # platform themes, with the desktop's fonts) and with the GTK 3 theme named,
 # every shot of the main window, a result and the help dialog, light and
-# dark, is identical to the shot with no platform theme. Uses the build in
-# ./build (scripts/setup.sh).
+# dark, is identical to the shot with no platform theme. So is every shot of
+# the program built with the system's DejaVu Sans (fonts-dejavu-core), as
+# Debian's package is, in place of the copy in the source. Builds ./build
+# first (scripts/setup.sh), so it runs alone from a fresh clone.
 set -eu
 cd "$(dirname "$0")/.."
 . scripts/common.sh
-sh scripts/install-missing.sh qt6-gtk-platformtheme plasma-integration
+sh scripts/setup.sh vireta
+sh scripts/install-missing.sh qt6-gtk-platformtheme plasma-integration fonts-dejavu-core
 
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
@@ -32,7 +35,14 @@ for desktop in gnome kde gtk3_named; do
     echo "$settings, against no platform theme:"
     bash scripts/screenshots.sh --compare "$out/bare" "$out/$desktop" || status=1
 done
+system_font=/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
+cmake -S . -B build-systemfont -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+    -DVIRETA_FONT_FILE=$system_font >/dev/null
+cmake --build build-systemfont --target vireta >/dev/null
+bash scripts/screenshots.sh --set --build build-systemfont "$out/system-font" >/dev/null
+echo "built with $system_font, against the copy in the source:"
+bash scripts/screenshots.sh --compare "$out/bare" "$out/system-font" || status=1
 # Else the gtk3 comparison would be of two bare windows.
 grep -q libqgtk3 "$out/gtk3_named/window-light.themes" || fail "$gtk3_named loaded no GTK 3 platform theme"
-[ "$status" -eq 0 ] || fail "the window differs under a desktop platform theme"
-echo "desktop platform themes: every shot identical"
+[ "$status" -eq 0 ] || fail "the window differs under a desktop platform theme or with the system's font"
+echo "desktop platform themes and the system's font: every shot identical"

@@ -18,3 +18,11 @@ fail() {
     echo "FAIL: $*" >&2
     exit 1
 }
+
+# debian_mirror: this machine's Debian mirror, as apt here is set up to use
+# it, for the roots and chroots the CI stages make.
+debian_mirror() {
+    mirror=$(apt-get indextargets --format '$(REPO_URI)' 'Created-By: Packages' 2>/dev/null \
+        | grep -m1 '/debian/$' || true)
+    echo "${mirror:-http://deb.debian.org/debian/}"
+}

@@ -3,7 +3,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Makes the Debian source package of a commit (HEAD unless named) in
 # build-deb/: the upstream tarball vireta_VERSION.orig.tar.xz, made from the
-# commit alone by git archive, and the .dsc with its debian.tar.xz. The
+# commit alone by git archive and holding all but debian/, and the .dsc with
+# debian/ in its debian.tar.xz. The
 # tarball is the same bytes every time: git archive dates every member by the
 # commit, and xz packs on one thread. Refuses a tree with uncommitted changes,
 # and a commit whose CMake project version and debian/changelog disagree.
@@ -25,11 +26,12 @@ debian_version=$(git show "$commit:debian/changelog" | sed -n '1s/^vireta (\([^)
     || fail "$commit: CMakeLists.txt gives version $version, debian/changelog $debian_version"
 
 out=build-deb
-rm -rf "$out"
+rm -rf "$out"/vireta-* "$out"/vireta_*
 mkdir -p "$out"
 orig=$out/vireta_$version.orig.tar.xz
-git -c tar.umask=0022 archive --format=tar --prefix="vireta-$version/" "$commit" | xz -6 -T1 >"$orig"
+git -c tar.umask=0022 archive --format=tar --prefix="vireta-$version/" "$commit" -- . ":(exclude)debian" | xz -6 -T1 >"$orig"
 echo "upstream tarball: $orig $(sha256sum <"$orig" | cut -d' ' -f1)"
 tar -C "$out" -xJf "$orig"
+git archive --format=tar "$commit" debian | tar -C "$out/vireta-$version" -x
 (cd "$out" && dpkg-source --build "vireta-$version" >/dev/null)
 echo "source package: $out/vireta_$debian_version.dsc"
