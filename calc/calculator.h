@@ -23,4 +23,14 @@ double eAGFromHbA1c(double hbA1c, Unit unit);
 // eAG in the unit's glucose unit to HbA1c in the unit's scale.
 double hbA1cFromEAG(double eAG, Unit unit);
 
+// A result in both unit conventions, as the window shows it: mg/dl and
+// mmol/L, or NGSP percent and IFCC mmol/mol. The figure in the other unit
+// derives from the one calculated in the entry's unit.
+struct Figures {
+    double us;
+    double uk;
+};
+Figures eAGFigures(double hbA1c, Unit unit);
+Figures hbA1cFigures(double eAG, Unit unit);
+
 } // namespace Calculator

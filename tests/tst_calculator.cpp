@@ -2,7 +2,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #include "calculator.h"
+#include "mainwindow.h"
 
+#include <QCryptographicHash>
 #include <QTest>
 
 #include <cstring>
@@ -22,6 +24,9 @@ private slots:
     void combinedIsCompositionOfSteps();
     void scaleRoundTripDrifts();
     void unknownUnitActsAsUS();
+    void everyKeypadEntryAsShown();
+    void halfwayFigures_data();
+    void halfwayFigures();
 };
 
 namespace {
@@ -43,6 +48,15 @@ double call(Function function, double value, Unit unit)
 bool sameBits(double a, double b)
 {
     return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// The two result rows the window shows for an entry typed on the keypad.
+QString shownRows(bool eAGMode, const QString &entry, Unit unit)
+{
+    const double value = entry.toDouble();
+    const Calculator::Figures figures =
+        eAGMode ? Calculator::eAGFigures(value, unit) : Calculator::hbA1cFigures(value, unit);
+    return MainWindow::formatResult(figures.us) + u' ' + MainWindow::formatResult(figures.uk);
 }
 } // namespace
 
@@ -104,6 +118,56 @@ void TestCalculator::unknownUnitActsAsUS()
     const Unit other = Unit(2);
     QVERIFY(sameBits(Calculator::eAGFromHbA1c(7, other), Calculator::eAGFromHbA1c(7, Calculator::US)));
     QVERIFY(sameBits(Calculator::hbA1cFromEAG(154, other), Calculator::hbA1cFromEAG(154, Calculator::US)));
+}
+
+// Every entry the keypad allows (up to three digits, two decimals), in both
+// modes and both units, with the rows as shown, against a digest of what an
+// amd64 build shows. An x87 build that rounds a product twice before the
+// following addition ends thousands of these a hundredth away.
+void TestCalculator::everyKeypadEntryAsShown()
+{
+    QCryptographicHash shown(QCryptographicHash::Sha256);
+    for (const bool eAGMode : {true, false}) {
+        for (const Unit unit : {Calculator::US, Calculator::UK}) {
+            for (int cents = 1; cents <= 99999; ++cents) {
+                const QString entry = u"%1.%2"_s.arg(cents / 100).arg(cents % 100, 2, 10, QChar(u'0'));
+                const QString line = u"%1 %2 %3: %4\n"_s.arg(eAGMode ? u"eAG"_s : u"HbA1c"_s,
+                                                            unit == Calculator::UK ? u"UK"_s : u"US"_s, entry,
+                                                            shownRows(eAGMode, entry, unit));
+                shown.addData(line.toUtf8());
+            }
+        }
+    }
+    // The same lines, worked out in Python's doubles with ties rounded away
+    // from zero as Qt rounds them, give this digest too.
+    QCOMPARE(shown.result().toHex(), "e1f840044c815a193b817706a382c1756fad6ad90fe28c425f01ff38f2755169");
+}
+
+// Entries with a figure within a rounding of a halfway point between two
+// hundredths, where a result rounded twice shows the other hundredth; each
+// row names the figure that moves.
+void TestCalculator::halfwayFigures_data()
+{
+    QTest::addColumn<bool>("eAGMode");
+    QTest::addColumn<int>("unit");
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("rows");
+
+    QTest::newRow("5.45 % gives 109.71 mg/dl") << true << int(Calculator::US) << u"5.45"_s << u"109.71 6.10"_s;
+    QTest::newRow("6.25 % gives 132.68 mg/dl") << true << int(Calculator::US) << u"6.25"_s << u"132.68 7.37"_s;
+    QTest::newRow("7.35 % gives 164.25 mg/dl") << true << int(Calculator::US) << u"7.35"_s << u"164.25 9.12"_s;
+    QTest::newRow("168.55 mg/dl gives 58.47 mmol/mol")
+        << false << int(Calculator::US) << u"168.55"_s << u"7.50 58.47"_s;
+}
+
+void TestCalculator::halfwayFigures()
+{
+    QFETCH(bool, eAGMode);
+    QFETCH(int, unit);
+    QFETCH(QString, entry);
+    QFETCH(QString, rows);
+
+    QCOMPARE(shownRows(eAGMode, entry, Unit(unit)), rows);
 }
 
 QTEST_APPLESS_MAIN(TestCalculator)

@@ -46,12 +46,6 @@ Captions captionsFor(MainWindow::Mode mode, bool ukUnits)
             u"NGSP HbA1c (%)"_s, u"IFCC HbA1c (mmol/mol)"_s};
 }
 
-// Fixed-point with two decimals in the C locale, whatever the user's locale.
-QString formatResult(double value)
-{
-    return u"%1"_s.arg(value, 0, 'f', 2);
-}
-
 const QString transparentSheet = u"background: transparent;"_s;
 
 // A figure on the card is read out as "caption: number": the caption is the
@@ -399,24 +393,20 @@ void MainWindow::equalsPressed()
     if (value <= 0)
         return;
 
-    // The figure in the other unit always derives from the first result.
     const Calculator::Unit unit = ukUnits ? Calculator::UK : Calculator::US;
-    double usFigure = 0;
-    double ukFigure = 0;
-    if (mode == EAGFromHbA1c) {
-        const double eAG = Calculator::eAGFromHbA1c(value, unit);
-        usFigure = ukUnits ? Calculator::mmolLToMgDl(eAG) : eAG;
-        ukFigure = ukUnits ? eAG : Calculator::mgDlToMmolL(eAG);
-    } else {
-        const double hbA1c = Calculator::hbA1cFromEAG(value, unit);
-        usFigure = ukUnits ? Calculator::mmolMolToPercent(hbA1c) : hbA1c;
-        ukFigure = ukUnits ? hbA1c : Calculator::percentToMmolMol(hbA1c);
-    }
-    showFigure(result1Value, formatResult(usFigure));
-    showFigure(result2Value, formatResult(ukFigure));
+    const Calculator::Figures figures =
+        mode == EAGFromHbA1c ? Calculator::eAGFigures(value, unit) : Calculator::hbA1cFigures(value, unit);
+    showFigure(result1Value, formatResult(figures.us));
+    showFigure(result2Value, formatResult(figures.uk));
     resultShown = true;
     updateDisplay();
     speak(spokenResults());
+}
+
+// Fixed-point with two decimals in the C locale, whatever the user's locale.
+QString MainWindow::formatResult(double value)
+{
+    return u"%1"_s.arg(value, 0, 'f', 2);
 }
 
 double MainWindow::parseInput() const

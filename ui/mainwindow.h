@@ -29,6 +29,9 @@ public:
     explicit MainWindow(QWidget *parent = nullptr);
     ~MainWindow() override;
 
+    // A result figure as the card shows it and a screen reader speaks it.
+    static QString formatResult(double value);
+
 private slots:
     void digitPressed();
     void dotPressed();
