@@ -81,7 +81,8 @@ sbuild_into "$out" '$build_path = "/build/vireta";' '$dpkg_buildpackage_user_opt
 log=$out/sbuild.log
 sed -n '/^| Summary /,$p' "$log"
 grep -E '^ *[0-9]+% tests passed' "$log" || fail "no test summary in the build log"
-grep -q '^Lintian: pass' "$log" \
+# sbuild's verdict: "pass", or "info" when informational tags alone are shown.
+grep -Eq '^Lintian: (pass|info)$' "$log" \
     || { sed -n '/^| Lintian /,/^+---/p' "$log" >&2; fail "lintian reports errors or warnings"; }
 sed -n '/^| Lintian /,/^+---/p' "$log"
 
