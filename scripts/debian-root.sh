@@ -1,0 +1,75 @@
+# SPDX-FileCopyrightText: 2026 Orbelle <hello@orbelle.app>
+# SPDX-License-Identifier: GPL-3.0-or-later
+# shellcheck shell=sh
+# Sourced, after common.sh, by the scripts that check the Debian package in a
+# fresh root of a Debian release: making the root, and running commands in it.
+# Run as root. The roots are made with mmdebstrap from this machine's Debian
+# mirror, and come without package lists (apt-get update first); their
+# downloads are kept in /var/cache/vireta-ci/mmdebstrap-RELEASE, so that a
+# second run fetches nothing again.
+
+# input_folder DIR: the folder of built packages a script was given, as an
+# absolute path, or the failure that says what to give.
+input_folder() {
+    [ -n "${1:-}" ] || fail "no folder given: name the folder that holds the built vireta_*.deb and .changes"
+    [ -d "$1" ] || fail "no folder $1"
+    ls "$1"/vireta_*.deb >/dev/null 2>&1 \
+        || fail "no vireta_*.deb in $1: build the package first (sbuild, or dpkg-buildpackage -b in build-deb/vireta-*)"
+    realpath "$1"
+}
+
+# debian_mirror: this machine's Debian mirror, as apt here is set up to use it.
+debian_mirror() {
+    mirror=$(apt-get indextargets --format '$(REPO_URI)' 'Created-By: Packages' 2>/dev/null \
+        | grep -m1 '/debian/$' || true)
+    echo "${mirror:-http://deb.debian.org/debian/}"
+}
+
+# make_root RELEASE DIR [PACKAGE...]: a fresh minimal root of the release in
+# DIR (which must not exist), with the packages named, set for a root that is
+# thrown away: no syncing of every unpacked file, no index of manual pages.
+make_root() {
+    _release=$1 _dir=$2
+    shift 2
+    _cache=/var/cache/vireta-ci/mmdebstrap-$_release
+    mkdir -p "$_cache"
+    _include=$(echo "$*" | tr ' ' ',')
+    # The mirror's copy of testing can be past its Valid-Until date.
+    mmdebstrap --variant=apt --quiet ${_include:+--include="$_include"} \
+        --aptopt='Acquire::Check-Valid-Until "false"' --dpkgopt=force-unsafe-io \
+        --essential-hook='echo "man-db man-db/auto-update boolean false" | chroot "$1" debconf-set-selections' \
+        --skip=essential/unlink \
+        --setup-hook="mkdir -p \"\$1/var/cache/apt/archives\" && cp -a $_cache/. \"\$1/var/cache/apt/archives/\"" \
+        --customize-hook="cp -a \"\$1\"/var/cache/apt/archives/*.deb $_cache/ 2>/dev/null || true" \
+        --customize-hook='rm -f "$1"/var/cache/apt/archives/*.deb' \
+        "$_release" "$_dir" "$(debian_mirror)" >"$_dir.log" 2>&1 \
+        || { tail -n 30 "$_dir.log" >&2; fail "could not make a Debian $_release root"; }
+    cp /etc/resolv.conf "$_dir/etc/resolv.conf"
+}
+
+# in_root DIR COMMAND [OUTSIDE INSIDE]...: runs a shell command in a root as
+# its root user, with a fresh environment, /dev, /proc and /sys mounted, and
+# each OUTSIDE folder bound at INSIDE. The mounts go when the command ends.
+in_root() {
+    _dir=$1 _command=$2
+    shift 2
+    unshare --mount --pid --fork --propagation private sh -c '
+        dir=$1 command=$2; shift 2
+        mount --rbind /dev "$dir/dev"
+        mount -t proc proc "$dir/proc"
+        mount --rbind /sys "$dir/sys"
+        while [ $# -ge 2 ]; do
+            mkdir -p "$dir$2" && mount --bind "$1" "$dir$2"
+            shift 2
+        done
+        exec chroot "$dir" env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+            HOME=/root LANG=C.UTF-8 DEBIAN_FRONTEND=noninteractive sh -ec "$command"' \
+        sh "$_dir" "$_command" "$@"
+}
+
+# work_folder: a new folder for roots, removed when the script ends unless
+# something is still mounted in it.
+work_folder() {
+    work=$(mktemp -d /var/tmp/vireta-debcheck-XXXXXX)
+    trap 'if grep -q " $work/" /proc/self/mountinfo; then echo "left $work in place: something is mounted in it" >&2; else rm -rf --one-file-system "$work"; fi' EXIT
+}
