@@ -1,0 +1,106 @@
+#!/bin/sh
+# SPDX-FileCopyrightText: 2026 Orbelle <hello@orbelle.app>
+# SPDX-License-Identifier: GPL-3.0-or-later
+# The Debian package installed, upgraded and purged as Debian checks it, and
+# as a user of today's package meets it:
+#  - piuparts (the release's own) installs and purges the package in a fresh
+#    chroot, and upgrades to it from the CPack 2.0 package, which it finds in
+#    a local repository as it would find an older version in the archive;
+#  - in a fresh root, a user of the CPack 2.0 package turns Dark Mode on in
+#    its window; after the upgrade to the Debian package the window opens in
+#    Dark Mode, the user's settings file unchanged; after a purge no file of
+#    either package is left, and the user's settings file is.
+#
+#   sh scripts/ci-debian-piuparts.sh DIR [RELEASE]
+#
+# DIR      the built package: vireta_VERSION_ARCH.deb
+# RELEASE  the Debian release it was built for (trixie by default)
+#
+# The CPack package is what users have today: built here, in a root of the
+# release, from the commit that made it (ea94a06), as its README said. Run as
+# root; on demand, not in every CI run.
+set -eu
+cd "$(dirname "$0")/.."
+. scripts/common.sh
+. scripts/debian-root.sh
+[ "$(id -u)" -eq 0 ] || fail "$0 makes Debian roots: run it as root"
+input=$(input_folder "${1:-}")
+release=${2:-trixie}
+cpack_commit=ea94a06
+sh scripts/install-missing.sh mmdebstrap util-linux git apt-utils
+git cat-file -e "$cpack_commit^{commit}" 2>/dev/null || fail "this clone lacks commit $cpack_commit, which built the CPack package"
+arch=$(dpkg --print-architecture)
+deb=$(cd "$input" && ls vireta_*_"$arch".deb | head -n 1)
+version=$(dpkg-deb -f "$input/$deb" Version)
+start=$(date +%s)
+work_folder
+
+echo "== the CPack 2.0 package, built from $cpack_commit in a Debian $release root"
+make_root "$release" "$work/build" g++ cmake ninja-build qt6-base-dev qt6-base-private-dev dpkg-dev file
+mkdir -p "$work/build/src/vireta"
+git archive "$cpack_commit" | tar -x -C "$work/build/src/vireta"
+in_root "$work/build" "cd /src/vireta && cmake -S . -B build -G Ninja -DBUILD_TESTING=OFF >/src/build.log 2>&1 \
+    && cmake --build build -j2 >>/src/build.log 2>&1 && cd build && cpack -G DEB >>/src/build.log 2>&1" \
+    || { tail -n 30 "$work/build/src/build.log"; fail "the CPack package did not build"; }
+mkdir -p "$work/cpack"
+cp "$work/build/src/vireta/build/vireta_2.0_$arch.deb" "$work/cpack/" || fail "the CPack build made no vireta_2.0_$arch.deb"
+rm -rf --one-file-system "$work/build"
+(cd "$work/cpack" && apt-ftparchive packages . >Packages)
+chmod 755 "$work" "$work/cpack"
+echo "built vireta_2.0_$arch.deb"
+
+echo "== piuparts: install and purge $deb, and the upgrade from the CPack 2.0 package"
+make_root "$release" "$work/root" piuparts debootstrap
+# piuparts makes its own chroot from the mirror, and adds the CPack package's
+# repository (bound into that chroot) as it would the archive.
+status=0
+in_root "$work/root" "apt-get update -q >/dev/null && piuparts --distribution=$release \
+        --mirror='$(debian_mirror) main' --bindmount=/srv/cpack \
+        --extra-repo='deb [trusted=yes] file:///srv/cpack ./' /input/$deb" \
+    "$input" /input "$work/cpack" /srv/cpack >"$work/piuparts.log" 2>&1 || status=$?
+grep -E ' (INFO|WARNING|ERROR): (PASS|FAIL|Installation|apt-cache knows)|^ *(Unpacking|Setting up|Removing) vireta| (WARNING|ERROR): ' \
+    "$work/piuparts.log" | sed 's/^ */    /'
+[ "$status" -eq 0 ] || { cat "$work/piuparts.log"; fail "piuparts failed ($status)"; }
+grep -q "Unpacking vireta ($version) over (2.0)" "$work/piuparts.log" \
+    || fail "piuparts did not upgrade the CPack 2.0 package to $version"
+rm -rf --one-file-system "$work/root"
+
+echo "== a user's Dark Mode through the upgrade from CPack 2.0 to $version, then the purge"
+make_root "$release" "$work/root" python3 python3-pyatspi at-spi2-core dbus dbus-x11 openbox xvfb x11-utils xdotool
+mkdir -p "$work/root/src/vireta"
+git archive HEAD debian/tests tests/screenreader | tar -x -C "$work/root/src/vireta"
+mkdir -p "$work/root/debs"
+cp "$work/cpack/vireta_2.0_$arch.deb" "$input/$deb" "$work/root/debs/"
+conf=/home/alex/.config/Orbelle/Vireta.conf
+as_alex="runuser -u alex -- env -u XDG_RUNTIME_DIR HOME=/home/alex python3 /src/vireta/debian/tests/window --home /home/alex"
+in_root "$work/root" "
+    apt-get update -q >/dev/null
+    useradd --create-home alex
+    apt-get install -q -y /debs/vireta_2.0_$arch.deb >/dev/null
+    echo \"installed: vireta \$(dpkg-query -W -f '\${Version}' vireta)\"
+    dpkg -L vireta >/tmp/files-2.0
+    $as_alex --make-dark /usr/bin/vireta
+    sha256sum $conf >/tmp/conf.sha256
+    apt-get install -q -y /debs/$deb | grep -E '^(Preparing|Unpacking|Setting up) '
+    echo \"upgraded: vireta \$(dpkg-query -W -f '\${Version}' vireta)\"
+    [ \"\$(dpkg-query -W -f '\${Version}' vireta)\" = '$version' ]
+    sha256sum -c /tmp/conf.sha256
+    $as_alex --dark /usr/bin/vireta
+    dpkg -L vireta >/tmp/files-new
+    apt-get purge -q -y vireta | grep -E '^(Removing|Purging) '
+    left=''
+    for path in \$(sort -u /tmp/files-2.0 /tmp/files-new); do
+        [ -e \"\$path\" ] || [ -L \"\$path\" ] || continue
+        # A folder that other packages still use is theirs.
+        [ -d \"\$path\" ] && [ ! -L \"\$path\" ] && dpkg -S \"\$path\" >/dev/null 2>&1 && continue
+        [ -d \"\$path\" ] && [ ! -L \"\$path\" ] && [ -n \"\$(ls -A \"\$path\")\" ] && continue
+        left=\"\$left \$path\"
+    done
+    left=\"\$left \$(find / -xdev -iname '*vireta*' -not -path '/home/*' -not -path '/src/*' -not -path '/debs/*' \
+        -not -path '/var/cache/apt/*' -not -path '/var/lib/apt/lists/*' | tr '\n' ' ')\"
+    if [ -n \"\$(echo \$left)\" ]; then echo \"FAIL: the purge left:\$left\" >&2; exit 1; fi
+    echo 'purged: no file of vireta 2.0 or $version left'
+    test -f $conf && echo \"the user's settings stay: \$(grep darkMode $conf) in $conf\"
+    grep -q '^darkMode=true' $conf
+" || fail "the user's Dark Mode through the upgrade, or the purge"
+echo "PASS: piuparts, the upgrade from CPack 2.0 with the user's Dark Mode, and the purge ($(($(date +%s) - start)) s)"
