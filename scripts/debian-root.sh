@@ -18,13 +18,6 @@ input_folder() {
     realpath "$1"
 }
 
-# debian_mirror: this machine's Debian mirror, as apt here is set up to use it.
-debian_mirror() {
-    mirror=$(apt-get indextargets --format '$(REPO_URI)' 'Created-By: Packages' 2>/dev/null \
-        | grep -m1 '/debian/$' || true)
-    echo "${mirror:-http://deb.debian.org/debian/}"
-}
-
 # make_root RELEASE DIR [PACKAGE...]: a fresh minimal root of the release in
 # DIR (which must not exist), with the packages named, set for a root that is
 # thrown away: no syncing of every unpacked file, no index of manual pages.
