@@ -20,17 +20,21 @@
 # release, from the commit that made it (ea94a06), as its README said. Run as
 # root; on demand, not in every CI run.
 set -eu
+# DIR as given, before the script moves to the top folder.
+dir=${1:-}
+[ -z "$dir" ] || dir=$(realpath -m -- "$dir")
 cd "$(dirname "$0")/.."
 . scripts/common.sh
 . scripts/debian-root.sh
 [ "$(id -u)" -eq 0 ] || fail "$0 makes Debian roots: run it as root"
-input=$(input_folder "${1:-}")
+input=$(input_folder "$dir")
 release=${2:-trixie}
 cpack_commit=ea94a06
 sh scripts/install-missing.sh mmdebstrap util-linux git apt-utils
 git cat-file -e "$cpack_commit^{commit}" 2>/dev/null || fail "this clone lacks commit $cpack_commit, which built the CPack package"
 arch=$(dpkg --print-architecture)
 deb=$(cd "$input" && ls vireta_*_"$arch".deb | head -n 1)
+[ -n "$deb" ] || fail "no vireta_*_$arch.deb in $input"
 version=$(dpkg-deb -f "$input/$deb" Version)
 start=$(date +%s)
 work_folder
@@ -87,6 +91,13 @@ in_root "$work/root" "
     sha256sum -c /tmp/conf.sha256
     $as_alex --dark /usr/bin/vireta
     dpkg -L vireta >/tmp/files-new
+    # What only the CPack package had (its compressed upstream changelog,
+    # say) goes with the upgrade.
+    sort -u /tmp/files-2.0 >/tmp/old; sort -u /tmp/files-new >/tmp/new
+    echo \"files of 2.0 that $version has not: \$(comm -23 /tmp/old /tmp/new | tr '\n' ' ')\"
+    for path in \$(comm -23 /tmp/old /tmp/new); do
+        [ -d \"\$path\" ] || [ ! -e \"\$path\" ] || { echo \"FAIL: the upgrade left \$path of 2.0\" >&2; exit 1; }
+    done
     apt-get purge -q -y vireta | grep -E '^(Removing|Purging) '
     left=''
     for path in \$(sort -u /tmp/files-2.0 /tmp/files-new); do
