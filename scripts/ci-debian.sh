@@ -11,8 +11,9 @@
 #   - blhc on the build log: every compiler and linker call hardened;
 #   - built a second time with another build path, time zone, locale, umask
 #     and job count: the same .deb files, byte for byte;
-#   - the autopkgtests, and an install and upgrade with apt, run by their own
-#     scripts on the packages built.
+#   - the autopkgtests (scripts/ci-debian-autopkgtest.sh), and an install
+#     and upgrade with apt from a local signed repository
+#     (scripts/ci-debian-apt.sh), on the packages built.
 #   sh scripts/ci-debian.sh [RELEASE] [--once]
 # --once builds once and skips the second build and the installed checks, for
 # the releases checked on demand. The packages, logs and .changes are left in
@@ -107,5 +108,10 @@ for deb; do
     fi
 done
 echo "reproducible: both builds gave the same packages"
+
+phase "the autopkgtests of the packages built"
+sh scripts/ci-debian-autopkgtest.sh "$out" "$release"
+phase "apt install and upgrade from a local signed repository"
+sh scripts/ci-debian-apt.sh "$out" "$release"
 
 echo "Debian $release passed in $(($(date +%s) - start)) s."
