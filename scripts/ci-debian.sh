@@ -57,7 +57,9 @@ dsc=$(ls "$work"/src/build-deb/*.dsc)
 distribution=$(dpkg-parsechangelog -l debian/changelog -S Distribution)
 
 phase "a clean Debian $release chroot"
-mmdebstrap --variant=buildd --mode=unshare --quiet "$release" "$work/$release.tar" "$(debian_mirror)"
+# The mirror's copy of unstable and testing can be past its Valid-Until date.
+mmdebstrap --variant=buildd --mode=unshare --quiet --aptopt='Acquire::Check-Valid-Until "false"' \
+    "$release" "$work/$release.tar" "$(debian_mirror)"
 
 # sbuild DIR [OPTION...]: builds the source package into DIR, with lintian.
 sbuild_into() {
