@@ -1,0 +1,181 @@
+#!/bin/sh
+# SPDX-FileCopyrightText: 2026 Orbelle <hello@orbelle.app>
+# SPDX-License-Identifier: GPL-3.0-or-later
+# CI on another Debian architecture, through that release's qemu-user: in a
+# fresh root of the release for this machine (scripts/release-root.sh),
+#   - the Debian package built from the source package with Debian's cross
+#     compiler and the release's Qt for ARCH (scripts/build-deb.sh
+#     --host-arch ARCH: the cross and nocheck profiles), lintian-clean, and
+#     built alike a second time in another folder;
+#   - the README's build, tests included, made with the same compiler;
+#   - neither warning of anything, and no fused multiply-add in anything they
+#     built;
+# then, in a fresh root of ARCH, the package installed and every test run,
+# the screen-reader test included, and the installed program's window test.
+#
+#   sh scripts/ci-arch.sh RELEASE ARCH
+#
+# ARCH is Debian's name for the architecture (arm64, i386, riscv64, ...).
+# Compiling under emulation is many times slower than the cross compiler,
+# which is the same GCC release built for this machine and gives the same
+# code; only the tests run under emulation. The emulator's registration is
+# removed with the roots.
+set -eu
+cd "$(dirname "$0")/.."
+. scripts/common.sh
+[ $# -eq 2 ] || { echo "usage: $0 RELEASE ARCH" >&2; exit 2; }
+release=$1
+arch=$2
+[ "$(id -u)" -eq 0 ] || { echo "$0 makes Debian roots: run it as root" >&2; exit 1; }
+sh scripts/install-missing.sh debootstrap git util-linux dpkg-dev
+[ "$arch" != "$(dpkg --print-architecture)" ] || fail "$arch is this machine's architecture: sh scripts/ci-release.sh $release"
+gnu_type=$(dpkg-architecture -a"$arch" -qDEB_HOST_GNU_TYPE 2>/dev/null) || fail "Debian knows no architecture $arch"
+cpu=$(dpkg-architecture -a"$arch" -qDEB_HOST_GNU_CPU 2>/dev/null)
+# qemu-user names a processor as GNU does, but for these.
+case "$cpu" in
+    i?86) qemu=i386 ;;
+    powerpc64le) qemu=ppc64le ;;
+    *) qemu=$cpu ;;
+esac
+. scripts/release-root.sh
+release_root "$release"
+
+# phase TEXT: the phase's title, with the time taken so far.
+phase() { echo "== $* ($(($(date +%s) - start)) s in)"; }
+
+phase "Debian $release: cross compiler for $arch ($gnu_type), Qt for $arch, qemu-user"
+in_root "dpkg --add-architecture $arch && apt-get update -q >/dev/null && $(install_in \
+    crossbuild-essential-"$arch" g++ cmake ninja-build git file dpkg-dev debhelper fakeroot lintian qemu-user \
+    qt6-base-dev-tools qt6-base-dev:"$arch" qt6-base-private-dev:"$arch")"
+# The README's build reads the CMake toolchain file's name from the
+# environment.
+toolchain=/etc/vireta-ci-$arch.cmake
+cat >"$root$toolchain" <<END
+set(CMAKE_SYSTEM_NAME Linux)
+set(CMAKE_SYSTEM_PROCESSOR $cpu)
+set(CMAKE_CXX_COMPILER $gnu_type-g++)
+# moc, rcc and uic of this machine
+set(QT_HOST_PATH /usr)
+END
+cross="CMAKE_TOOLCHAIN_FILE=$toolchain"
+
+# The release's qemu-user runs programs of ARCH wherever they start, chroot
+# included: registered with binfmt_misc's F flag, the kernel opens it now and
+# keeps it. Qt 6.8 starts a program with clone(CLONE_VM|CLONE_VFORK|
+# CLONE_PIDFD), which qemu-user before 8.0 refuses (EINVAL). Its magic and
+# mask for ARCH are qemu's own, which Debian ships for every processor but
+# registers only for the foreign ones: not i386 on amd64, whose kernel may
+# still refuse 32-bit programs.
+binfmt=/proc/sys/fs/binfmt_misc
+[ -e "$binfmt/register" ] || mount -t binfmt_misc binfmt_misc "$binfmt"
+# One registration a run, so that runs side by side keep theirs; one left by
+# a run that was killed, whose emulator is gone, is removed.
+for entry in "$binfmt"/vireta-ci-*; do
+    [ -e "$entry" ] || continue
+    [ -e "$(sed -n 's/^interpreter //p' "$entry")" ] || echo -1 >"$entry"
+done
+magic=$root/usr/share/qemu/binfmt.d/qemu-$qemu.conf
+[ -e "$magic" ] || fail "Debian $release's qemu-user has no emulator of $cpu (no ${magic#"$root"})"
+emulator=vireta-ci-$qemu-${work##*-}
+sed "s|^:qemu-$qemu:|:$emulator:|; s|:/usr/|:$root/usr/|" "$magic" >"$binfmt/register"
+echo "$("$root/usr/bin/qemu-$qemu" --version | head -n 1), registered as $emulator"
+
+# The root of ARCH is made meanwhile: unpacked here, set up under emulation.
+aroot=$work/$arch
+acache=/var/cache/vireta-ci/$release-$arch
+mkdir -p "$acache/debootstrap" "$acache/apt"
+(
+    debootstrap --arch="$arch" --foreign --variant=minbase --cache-dir="$acache/debootstrap" \
+        "$release" "$aroot" "$mirror" "$script" >"$work/debootstrap-$arch.log" 2>&1
+    unshare --mount --propagation private chroot "$aroot" /debootstrap/debootstrap --second-stage \
+        >>"$work/debootstrap-$arch.log" 2>&1
+    setup_root "$aroot"
+    mkdir -p "$aroot/src"
+    # What the tests need, most of it ahead of the package: ctest, Qt's test
+    # library and its widgets (with the offscreen platform), and the
+    # screen-reader test's Orca and X session.
+    run_in "$aroot" "$acache/apt" "apt-get update -q >/dev/null && \
+        $(install_in cmake libqt6test6 libqt6widgets6 "$screenreader_packages")"
+) >"$work/root-$arch.log" 2>&1 &
+aroot_made=$!
+
+# Two jobs, as on the machines CI runs on (debhelper builds with one unless
+# told), and the tests left out, as the nocheck profile asks.
+phase "Debian $release: the $arch package, from the source package"
+in_root "DEB_BUILD_OPTIONS='parallel=2 nocheck' sh scripts/build-deb.sh --host-arch $arch >/src/package.log 2>&1" \
+    || { cat "$root/src/package.log"; exit 1; }
+grep -E '^build-deb/.*deb$' "$root/src/package.log"
+
+phase "Debian $release: the README's build, for $arch"
+in_root "$cross sh scripts/setup.sh >/src/build.log 2>&1" || { cat "$root/src/build.log"; exit 1; }
+tail -n 3 "$root/src/build.log"
+# Any warning fails, but two notes of the tools around the package's
+# build: dpkg-architecture's that this machine's compiler is not ARCH's, and
+# CMake's that the project uses not every variable debhelper sets.
+if awk '/^CMake Warning:$/ { held = $0; next }
+        held != "" { if ($0 !~ /^  Manually-specified variables were not used by the project:$/) print held; held = "" }
+        { print }' "$root/src/package.log" "$root/src/build.log" \
+    | grep -iE 'warning' | grep -vE '^dpkg-architecture: warning: specified GNU system type'; then
+    fail "the build for $arch warns"
+fi
+echo "builds for $arch: no warning"
+
+# -ffp-contract=off keeps every product rounded before the addition; a fused
+# multiply-add (scalar, vector, negated: the names of x86's FMA, aarch64,
+# arm's VFP and riscv64) in anything built would change the last bit of a
+# figure. i386's x87 unit has none. One line a disassembled instruction.
+in_root "
+    files=0 instructions=0 fused=0
+    for file in \$(find build build-deb/vireta-*/obj-$gnu_type -type f | sort); do
+        file -b \$file | grep -q '^ELF' || continue
+        $gnu_type-objdump -d --no-show-raw-insn \$file >/tmp/disassembly
+        files=\$((files + 1))
+        instructions=\$((instructions + \$(grep -Ec '^ *[0-9a-f]+:[[:space:]]' /tmp/disassembly)))
+        if grep -E '[[:space:]](v?fn?m(add|sub)[a-z0-9]*|fn?ml[as]|vfn?m[as])(\.[a-z0-9]+)*([[:space:]]|\$)' \
+            /tmp/disassembly >/tmp/fused; then
+            echo \"\$file: \$(wc -l </tmp/fused) fused multiply-add, as:\"; head -n 3 /tmp/fused
+            fused=\$((fused + \$(wc -l </tmp/fused)))
+        fi
+    done
+    echo \"fused multiply-add: \$fused in \$instructions instructions of \$files files built\"
+    [ \$files -gt 0 ] && [ \$instructions -gt 0 ] && [ \$fused -eq 0 ]"
+
+phase "Debian $release: the $arch package checked, and built alike again"
+in_root "dpkg-deb -I build-deb/vireta_*_$arch.deb | grep -E '^ (Architecture|Depends):' &&
+    sha256sum build-deb/*.*deb &&
+    lintian --pedantic -I -E --display-info --fail-on error,warning build-deb/vireta_*_$arch.changes &&
+    echo 'lintian: no error or warning'"
+# Hardened as Debian hardens the architecture: on arm64 every part of the
+# program carries return address signing and branch target marks, or the
+# linker leaves the mark off the whole.
+if [ "$cpu" = aarch64 ]; then
+    in_root "dpkg-deb -x build-deb/vireta_*_$arch.deb /tmp/installed &&
+        readelf -n /tmp/installed/usr/bin/vireta | grep 'AArch64 feature: BTI, PAC'" \
+        || fail "the program for $arch lacks branch protection"
+fi
+# The second build: another clone, in a deeper folder of another name, with
+# another umask and time zone.
+in_root "mkdir -p /src/again/and/deeper &&
+    git -c init.defaultBranch=main clone -q /src/vireta /src/again/and/deeper/vireta-twice &&
+    cd /src/again/and/deeper/vireta-twice && git checkout -q \$(git -C /src/vireta rev-parse HEAD) &&
+    (umask 077 && TZ=Pacific/Auckland DEB_BUILD_OPTIONS='parallel=2 nocheck' \
+        sh scripts/build-deb.sh --host-arch $arch >/src/package-again.log 2>&1) ||
+        { cat /src/package-again.log; exit 1; }
+    for deb in /src/vireta/build-deb/*.*deb; do
+        cmp \$deb build-deb/\${deb##*/} || exit 1
+        echo \"built alike: \${deb##*/}\"
+    done"
+
+phase "Debian $release on $arch: the package installed, every test"
+wait "$aroot_made" || { cat "$work/root-$arch.log"; tail -n 30 "$work/debootstrap-$arch.log"; exit 1; } >&2
+aroot_made=""
+run_in "$aroot" "$acache/apt" "$(install_in ./build-deb/vireta_*_"$arch".deb) && dpkg-query -W vireta"
+# Under emulation the longest suites take many times their usual time. The
+# screen-reader test runs too, Orca and its session being of ARCH as well,
+# and is required to.
+run_in "$aroot" "$acache/apt" "uname -m && QTEST_FUNCTION_TIMEOUT=1800000 QT_QPA_PLATFORM=offscreen \
+    VIRETA_SCREENREADER_REQUIRED=1 ctest --test-dir build --output-on-failure -j2 --timeout 1800"
+# The package's own test of the installed program: its window, and the
+# figures typed on it.
+run_in "$aroot" "$acache/apt" "python3 debian/tests/window"
+echo "Debian $release on $arch passed in $(($(date +%s) - start)) s."
