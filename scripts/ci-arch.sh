@@ -13,8 +13,10 @@
 # then, in a fresh root of ARCH, the package installed and every test run,
 # the screen-reader test included, and the installed program's window test.
 #
-#   sh scripts/ci-arch.sh RELEASE ARCH
+#   sh scripts/ci-arch.sh RELEASE ARCH [--once]
 #
+# --once builds the package once, leaving out the second build alike: CI's
+# every run, where the Debian package stage compares two builds already.
 # ARCH is Debian's name for the architecture (arm64, i386, riscv64, ...).
 # Compiling under emulation is many times slower than the cross compiler,
 # which is the same GCC release built for this machine and gives the same
@@ -23,9 +25,10 @@
 set -eu
 cd "$(dirname "$0")/.."
 . scripts/common.sh
-[ $# -eq 2 ] || { echo "usage: $0 RELEASE ARCH" >&2; exit 2; }
+[ $# -eq 2 ] || { [ $# -eq 3 ] && [ "$3" = --once ]; } || { echo "usage: $0 RELEASE ARCH [--once]" >&2; exit 2; }
 release=$1
 arch=$2
+once=${3:-}
 [ "$(id -u)" -eq 0 ] || { echo "$0 makes Debian roots: run it as root" >&2; exit 1; }
 sh scripts/install-missing.sh debootstrap git util-linux dpkg-dev
 [ "$arch" != "$(dpkg --print-architecture)" ] || fail "$arch is this machine's architecture: sh scripts/ci-release.sh $release"
@@ -155,7 +158,7 @@ if [ "$cpu" = aarch64 ]; then
 fi
 # The second build: another clone, in a deeper folder of another name, with
 # another umask and time zone.
-in_root "mkdir -p /src/again/and/deeper &&
+[ -n "$once" ] || in_root "mkdir -p /src/again/and/deeper &&
     git -c init.defaultBranch=main clone -q /src/vireta /src/again/and/deeper/vireta-twice &&
     cd /src/again/and/deeper/vireta-twice && git checkout -q \$(git -C /src/vireta rev-parse HEAD) &&
     (umask 077 && TZ=Pacific/Auckland DEB_BUILD_OPTIONS='parallel=2 nocheck' \
