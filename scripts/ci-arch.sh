@@ -112,13 +112,16 @@ grep -E '^build-deb/.*deb$' "$root/src/package.log"
 phase "Debian $release: the README's build, for $arch"
 in_root "$cross sh scripts/setup.sh >/src/build.log 2>&1" || { cat "$root/src/build.log"; exit 1; }
 tail -n 3 "$root/src/build.log"
-# Any warning fails, but two notes of the tools around the package's
-# build: dpkg-architecture's that this machine's compiler is not ARCH's, and
+# Any warning fails, but three notes of the tools around the package's
+# build: dpkg-architecture's that this machine's compiler is not ARCH's,
+# dpkg-shlibdeps' that a library path is diverted (Debian 13 diverts the
+# dynamic loader's old path on some architectures, arm64 among them), and
 # CMake's that the project uses not every variable debhelper sets.
 if awk '/^CMake Warning:$/ { held = $0; next }
         held != "" { if ($0 !~ /^  Manually-specified variables were not used by the project:$/) print held; held = "" }
         { print }' "$root/src/package.log" "$root/src/build.log" \
-    | grep -iE 'warning' | grep -vE '^dpkg-architecture: warning: specified GNU system type'; then
+    | grep -iE 'warning' \
+    | grep -vE '^dpkg-architecture: warning: specified GNU system type|^dpkg-shlibdeps: warning: diversions involved'; then
     fail "the build for $arch warns"
 fi
 echo "builds for $arch: no warning"
