@@ -146,7 +146,9 @@ in_root "
     echo \"fused multiply-add: \$fused in \$instructions instructions of \$files files built\"
     [ \$files -gt 0 ] && [ \$instructions -gt 0 ] && [ \$fused -eq 0 ]"
 
-phase "Debian $release: the $arch package checked, and built alike again"
+again=", and built alike again"
+[ -z "$once" ] || again=""
+phase "Debian $release: the $arch package checked$again"
 in_root "dpkg-deb -I build-deb/vireta_*_$arch.deb | grep -E '^ (Architecture|Depends):' &&
     sha256sum build-deb/*.*deb &&
     lintian --pedantic -I -E --display-info --fail-on error,warning build-deb/vireta_*_$arch.changes &&
