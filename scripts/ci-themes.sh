@@ -36,6 +36,10 @@ for desktop in gnome kde gtk3_named; do
     bash scripts/screenshots.sh --compare "$out/bare" "$out/$desktop" || status=1
 done
 system_font=/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
+# With DejaVu installed, Qt would draw with the system's copy whatever file
+# is built in, so the shots alone cannot tell the files apart: the bytes can.
+cmp resources/assets/DejaVuSans.ttf "$system_font" \
+    || fail "$system_font is not the DejaVu Sans in resources/assets/"
 cmake -S . -B build-systemfont -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
     -DVIRETA_FONT_FILE=$system_font >/dev/null
 cmake --build build-systemfont --target vireta >/dev/null
