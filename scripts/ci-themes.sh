@@ -36,16 +36,18 @@ for desktop in gnome kde gtk3_named; do
     bash scripts/screenshots.sh --compare "$out/bare" "$out/$desktop" || status=1
 done
 system_font=/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
-# With DejaVu installed, Qt would draw with the system's copy whatever file
-# is built in, so the shots alone cannot tell the files apart: the bytes can.
-cmp resources/assets/DejaVuSans.ttf "$system_font" \
-    || fail "$system_font is not the DejaVu Sans in resources/assets/"
 cmake -S . -B build-systemfont -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
     -DVIRETA_FONT_FILE=$system_font >/dev/null
 cmake --build build-systemfont --target vireta >/dev/null
-bash scripts/screenshots.sh --set --build build-systemfont "$out/system-font" >/dev/null
-echo "built with $system_font, against the copy in the source:"
-bash scripts/screenshots.sh --compare "$out/bare" "$out/system-font" || status=1
+# Where DejaVu is installed, Qt draws with the system's copy whatever file is
+# built in; shown no font folder at all, each build draws with its own.
+mkdir "$out/no-fonts"
+printf '<fontconfig><dir>%s</dir><cachedir>%s</cachedir></fontconfig>\n' \
+    "$out/no-fonts" "$out/fontconfig-cache" >"$out/fonts.conf"
+FONTCONFIG_FILE="$out/fonts.conf" bash scripts/screenshots.sh --set --build build "$out/built-in-font" >/dev/null
+FONTCONFIG_FILE="$out/fonts.conf" bash scripts/screenshots.sh --set --build build-systemfont "$out/system-font" >/dev/null
+echo "built with $system_font, against the copy in the source, no font installed:"
+bash scripts/screenshots.sh --compare "$out/built-in-font" "$out/system-font" || status=1
 # Else the gtk3 comparison would be of two bare windows.
 grep -q libqgtk3 "$out/gtk3_named/window-light.themes" || fail "$gtk3_named loaded no GTK 3 platform theme"
 [ "$status" -eq 0 ] || fail "the window differs under a desktop platform theme or with the system's font"
