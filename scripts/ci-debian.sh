@@ -9,8 +9,8 @@
 #   - lintian of that release on the .changes (source, binary and debug
 #     symbols), pedantic and informational tags shown: no error or warning;
 #   - blhc on the build log: every compiler and linker call hardened;
-#   - built a second time with another build path, time zone, locale, umask
-#     and job count: the same .deb files, byte for byte;
+#   - built a second time, without its tests, with another build path, time
+#     zone, locale, umask and job count: the same .deb files, byte for byte;
 #   - the autopkgtests (scripts/ci-debian-autopkgtest.sh), and an install
 #     and upgrade with apt from a local signed repository
 #     (scripts/ci-debian-apt.sh), on the packages built.
@@ -99,9 +99,10 @@ for deb; do echo "$(sha256sum <"$deb" | cut -d' ' -f1)  $deb"; done
 [ -z "$once" ] || { echo "Debian $release build passed in $(($(date +%s) - start)) s."; exit 0; }
 
 phase "a second build, other path, time zone, locale, umask and job count"
+# Without its tests, which the first build ran, nor lintian, which checked it.
 (umask 077 && sbuild_into "$work/two" '$build_path = "/build/a/deeper/path/vireta-again";' \
-    '$build_environment = { "TZ" => "Pacific/Auckland", "LC_ALL" => "C", "LANG" => "C" };' \
-    '$dpkg_buildpackage_user_options = ["-j1"];')
+    '$build_environment = { "TZ" => "Pacific/Auckland", "LC_ALL" => "C", "LANG" => "C", "DEB_BUILD_OPTIONS" => "nocheck" };' \
+    '$dpkg_buildpackage_user_options = ["-j1"];' '$run_lintian = 0;')
 for deb; do
     if cmp -s "$deb" "$work/two/${deb##*/}"; then
         echo "identical: ${deb##*/}"

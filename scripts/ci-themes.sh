@@ -5,9 +5,10 @@
 # started as GNOME and KDE Plasma start programs (where Qt would load their
 # platform themes, with the desktop's fonts) and with the GTK 3 theme named,
 # every shot of the main window, a result and the help dialog, light and
-# dark, is identical to the shot with no platform theme. So is every shot of
-# the program built with the system's DejaVu Sans (fonts-dejavu-core), as
-# Debian's package is, in place of the copy in the source. Builds ./build
+# dark, is identical to the shot with no platform theme. And the program
+# built with the system's DejaVu Sans (fonts-dejavu-core), as Debian's
+# package is, draws every shot as the one built with the copy in the source,
+# both run with no font installed. Builds ./build
 # first (scripts/setup.sh), so it runs alone from a fresh clone.
 set -eu
 cd "$(dirname "$0")/.."
