@@ -41,7 +41,8 @@ case "$cpu" in
     *) qemu=$cpu ;;
 esac
 . scripts/release-root.sh
-release_root "$release"
+# Its own download cache, so that stages of two architectures run side by side.
+release_root "$release" "$release-host-for-$arch"
 
 # phase TEXT: the phase's title, with the time taken so far.
 phase() { echo "== $* ($(($(date +%s) - start)) s in)"; }

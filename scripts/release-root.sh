@@ -12,13 +12,15 @@
 # /var/cache/vireta-ci: a cache of downloads, so the project's own scripts
 # still install everything.
 
-# release_root RELEASE: sets start, mirror, script (debootstrap's for the
-# release), cache, work and root, and makes the root in $root with the commit
-# cloned at /src/vireta. Everything in $work goes when the script ends.
+# release_root RELEASE [CACHE]: sets start, mirror, script (debootstrap's for
+# the release), cache, work and root, and makes the root in $root with the
+# commit cloned at /src/vireta. Everything in $work goes when the script ends.
+# CACHE names the download cache, RELEASE's by default: runs side by side
+# each need their own, as apt locks it.
 release_root() {
     release=$1
     start=$(date +%s)
-    cache=/var/cache/vireta-ci/$release
+    cache=/var/cache/vireta-ci/${2:-$release}
     mkdir -p "$cache/debootstrap" "$cache/apt"
     work=$(mktemp -d /var/tmp/vireta-ci-XXXXXX)
     root=$work/root
