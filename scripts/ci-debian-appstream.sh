@@ -17,18 +17,9 @@
 # project's docs/*.png, in a network namespace with no other network. Run as
 # root; on demand, not in every CI run.
 set -eu
-# DIR as given, before the script moves to the top folder.
-dir=${1:-}
-[ -z "$dir" ] || dir=$(realpath -m -- "$dir")
-cd "$(dirname "$0")/.."
-. scripts/common.sh
-. scripts/debian-root.sh
-[ "$(id -u)" -eq 0 ] || fail "$0 makes a Debian root: run it as root"
-input=$(input_folder "$dir")
-release=${2:-trixie}
-sh scripts/install-missing.sh mmdebstrap util-linux iproute2 git
-start=$(date +%s)
-work_folder
+# shellcheck source=scripts/debian-root.sh
+. "$(dirname "$0")/debian-root.sh"
+check_packages "${1:-}" "${2:-trixie}" iproute2
 
 echo "== Debian $release root with appstream-generator"
 make_root "$release" "$work/root" appstream-generator optipng librsvg2-common python3 openssl apt-utils xz-utils

@@ -20,18 +20,9 @@
 # them), in a root of the release of its own, so the install root stays
 # fresh. Run as root.
 set -eu
-# DIR as given, before the script moves to the top folder.
-dir=${1:-}
-[ -z "$dir" ] || dir=$(realpath -m -- "$dir")
-cd "$(dirname "$0")/.."
-. scripts/common.sh
-. scripts/debian-root.sh
-[ "$(id -u)" -eq 0 ] || fail "$0 makes Debian roots: run it as root"
-input=$(input_folder "$dir")
-release=${2:-trixie}
-sh scripts/install-missing.sh mmdebstrap util-linux gpg apt-utils git
-start=$(date +%s)
-work_folder
+# shellcheck source=scripts/debian-root.sh
+. "$(dirname "$0")/debian-root.sh"
+check_packages "${1:-}" "${2:-trixie}" gpg apt-utils
 
 # The throwaway keys: the repository's, and another that apt must not take
 # for it.

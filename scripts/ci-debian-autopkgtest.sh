@@ -14,18 +14,9 @@
 #
 # Run as root.
 set -eu
-# DIR as given, before the script moves to the top folder.
-dir=${1:-}
-[ -z "$dir" ] || dir=$(realpath -m -- "$dir")
-cd "$(dirname "$0")/.."
-. scripts/common.sh
-. scripts/debian-root.sh
-[ "$(id -u)" -eq 0 ] || fail "$0 makes a Debian root: run it as root"
-input=$(input_folder "$dir")
-release=${2:-trixie}
-sh scripts/install-missing.sh mmdebstrap util-linux git
-start=$(date +%s)
-work_folder
+# shellcheck source=scripts/debian-root.sh
+. "$(dirname "$0")/debian-root.sh"
+check_packages "${1:-}" "${2:-trixie}"
 
 echo "== Debian $release root with autopkgtest"
 make_root "$release" "$work/root" autopkgtest

@@ -20,24 +20,15 @@
 # release, from the commit that made it (ea94a06), as its README said. Run as
 # root; on demand, not in every CI run.
 set -eu
-# DIR as given, before the script moves to the top folder.
-dir=${1:-}
-[ -z "$dir" ] || dir=$(realpath -m -- "$dir")
-cd "$(dirname "$0")/.."
-. scripts/common.sh
-. scripts/debian-root.sh
-[ "$(id -u)" -eq 0 ] || fail "$0 makes Debian roots: run it as root"
-input=$(input_folder "$dir")
-release=${2:-trixie}
+# shellcheck source=scripts/debian-root.sh
+. "$(dirname "$0")/debian-root.sh"
+check_packages "${1:-}" "${2:-trixie}" apt-utils
 cpack_commit=ea94a06
-sh scripts/install-missing.sh mmdebstrap util-linux git apt-utils
 git cat-file -e "$cpack_commit^{commit}" 2>/dev/null || fail "this clone lacks commit $cpack_commit, which built the CPack package"
 arch=$(dpkg --print-architecture)
 deb=$(cd "$input" && ls vireta_*_"$arch".deb | head -n 1)
 [ -n "$deb" ] || fail "no vireta_*_$arch.deb in $input"
 version=$(dpkg-deb -f "$input/$deb" Version)
-start=$(date +%s)
-work_folder
 
 echo "== the CPack 2.0 package, built from $cpack_commit in a Debian $release root"
 make_root "$release" "$work/build" g++ cmake ninja-build qt6-base-dev qt6-base-private-dev dpkg-dev file

@@ -1,12 +1,32 @@
 # SPDX-FileCopyrightText: 2026 Orbelle <hello@orbelle.app>
 # SPDX-License-Identifier: GPL-3.0-or-later
 # shellcheck shell=sh
-# Sourced, after common.sh, by the scripts that check the Debian package in a
+# Sourced by the scripts that check the Debian package in a
 # fresh root of a Debian release: making the root, and running commands in it.
 # Run as root. The roots are made with mmdebstrap from this machine's Debian
 # mirror, and come without package lists (apt-get update first); their
 # downloads are kept in /var/cache/vireta-ci/mmdebstrap-RELEASE, so that a
 # second run fetches nothing again.
+
+# check_packages DIR [RELEASE] [TOOL...]: the start of every such script,
+# given its own arguments and the tools it needs from this machine: moves to
+# the top folder, fails unless run as root, and sets input (the folder of
+# built packages, absolute), release (trixie unless named), start and work
+# (work_folder).
+check_packages() {
+    # DIR as given, before the script moves to the top folder.
+    _given=${1:-}
+    [ -z "$_given" ] || _given=$(realpath -m -- "$_given")
+    release=${2:-trixie}
+    shift 2
+    cd "$(dirname "$0")/.."
+    . scripts/common.sh
+    [ "$(id -u)" -eq 0 ] || fail "$0 makes Debian roots: run it as root"
+    input=$(input_folder "$_given")
+    sh scripts/install-missing.sh mmdebstrap util-linux git "$@"
+    start=$(date +%s)
+    work_folder
+}
 
 # input_folder DIR: the folder of built packages a script was given, as an
 # absolute path, or the failure that says what to give.
