@@ -127,25 +127,8 @@ if awk '/^CMake Warning:$/ { held = $0; next }
 fi
 echo "builds for $arch: no warning"
 
-# -ffp-contract=off keeps every product rounded before the addition; a fused
-# multiply-add (scalar, vector, negated: the names of x86's FMA, aarch64,
-# arm's VFP and riscv64) in anything built would change the last bit of a
-# figure. i386's x87 unit has none. One line a disassembled instruction.
-in_root "
-    files=0 instructions=0 fused=0
-    for file in \$(find build build-deb/vireta-*/obj-$gnu_type -type f | sort); do
-        file -b \$file | grep -q '^ELF' || continue
-        $gnu_type-objdump -d --no-show-raw-insn \$file >/tmp/disassembly
-        files=\$((files + 1))
-        instructions=\$((instructions + \$(grep -Ec '^ *[0-9a-f]+:[[:space:]]' /tmp/disassembly)))
-        if grep -E '[[:space:]](v?fn?m(add|sub)[a-z0-9]*|fn?ml[as]|vfn?m[as])(\.[a-z0-9]+)*([[:space:]]|\$)' \
-            /tmp/disassembly >/tmp/fused; then
-            echo \"\$file: \$(wc -l </tmp/fused) fused multiply-add, as:\"; head -n 3 /tmp/fused
-            fused=\$((fused + \$(wc -l </tmp/fused)))
-        fi
-    done
-    echo \"fused multiply-add: \$fused in \$instructions instructions of \$files files built\"
-    [ \$files -gt 0 ] && [ \$instructions -gt 0 ] && [ \$fused -eq 0 ]"
+# No fused multiply-add in anything either build made.
+in_root "sh scripts/fused-scan.sh $gnu_type-objdump build build-deb/vireta-*/obj-$gnu_type"
 
 again=", and built alike again"
 [ -z "$once" ] || again=""

@@ -2,12 +2,14 @@
 # SPDX-FileCopyrightText: 2026 Orbelle <hello@orbelle.app>
 # SPDX-License-Identifier: GPL-3.0-or-later
 # CI: the formula and window tests built for a target with fused multiply-add,
-# where every figure must stay the same: elsewhere fused multiply-add is part
-# of the base instruction set, and the compiler may contract without being
-# asked.
+# where every figure must stay the same and no instruction built may be a
+# fused one: elsewhere fused multiply-add is part of the base instruction set,
+# and the compiler may contract without being asked.
 set -eu
 cd "$(dirname "$0")/.."
-sh scripts/setup.sh
+. scripts/common.sh
+# shellcheck disable=SC2086
+sh scripts/install-missing.sh $build_packages binutils file
 
 start=$(date +%s)
 case "$(uname -m)" in
@@ -22,4 +24,6 @@ cmake -S . -B build-fma -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS="$
 cmake --build build-fma -j2 --target tst_calculator tst_mainwindow tst_randomkeys
 QT_QPA_PLATFORM=offscreen \
     ctest --test-dir build-fma --output-on-failure -j2 -R '^(tst_calculator|tst_mainwindow|tst_randomkeys)$'
+# Allowed to fuse, the compiler still must not, told -ffp-contract=off.
+sh scripts/fused-scan.sh objdump build-fma
 echo "Fused multiply-add build passed in $(($(date +%s) - start)) s."

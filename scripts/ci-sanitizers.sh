@@ -5,9 +5,10 @@
 # leak sanitizers, where any report fails the run.
 set -eu
 cd "$(dirname "$0")/.."
-sh scripts/setup.sh
+. scripts/common.sh
 # The sanitizer runtimes normally come with the compiler.
-sh scripts/install-missing.sh libasan8 libubsan1
+# shellcheck disable=SC2086
+sh scripts/install-missing.sh $build_packages libasan8 libubsan1
 
 start=$(date +%s)
 # No leak suppressions: the suite runs clean, so any leak, ours or the
