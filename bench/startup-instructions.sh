@@ -40,8 +40,8 @@ command -v valgrind >/dev/null || { echo "valgrind is needed (apt-get install va
 command -v callgrind_annotate >/dev/null || { echo "callgrind_annotate is needed" >&2; exit 2; }
 [ -x "$watch" ] || { echo "missing $watch: build with -DVIRETA_BUILD_BENCH=ON first" >&2; exit 2; }
 
-# shellcheck source=bench/session.sh
-. "$here/session.sh"
+# shellcheck source=scripts/session.sh
+. "$here/../scripts/session.sh"
 mkdir -p "$work/out"
 
 printf '%-28s %16s %16s %16s\n' program before-loop event-loop total

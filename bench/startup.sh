@@ -53,8 +53,8 @@ for program in "$vireta" "$baseline" "$watch"; do
     fi
 done
 
-# shellcheck source=bench/session.sh
-. "$here/session.sh"
+# shellcheck source=scripts/session.sh
+. "$here/../scripts/session.sh"
 if [ "$dark" -eq 1 ]; then
     store_dark_preference
 fi

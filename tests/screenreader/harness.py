@@ -20,11 +20,14 @@ import time
 import unittest
 import warnings
 
-import namespace
-import session as sessions
-from orca_versions import ANY_ECHO, ECHO, LINK, WINDOW, Orca, button
-
 HERE = os.path.dirname(os.path.abspath(__file__))
+# The X session tool, in scripts/ for the scripts and benchmarks that share it.
+sys.path.insert(0, os.path.join(HERE, "../../scripts"))
+
+import namespace  # noqa: E402
+import session as sessions  # noqa: E402
+from orca_versions import ANY_ECHO, ECHO, LINK, WINDOW, Orca, button  # noqa: E402
+
 # Set where the test must run rather than be skipped (scripts/test.sh and
 # CI install what it needs).
 REQUIRED = "VIRETA_SCREENREADER_REQUIRED"
