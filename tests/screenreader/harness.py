@@ -7,7 +7,7 @@ A test presses a key only once Orca has reported what the key before it did:
 Tab waits until Orca has finished saying the focus it moved to, Space until
 Orca says the answer it gives. So a slow machine makes the test slower, never
 early. The one Tab that Orca never answers, out of a link's label, is known
-and waits only for Orca to have the key.
+(orca_versions.py) and waits only for Orca to have the key.
 """
 
 import os
@@ -26,7 +26,7 @@ sys.path.insert(0, os.path.join(HERE, "../../scripts"))
 
 import namespace  # noqa: E402
 import session as sessions  # noqa: E402
-from orca_versions import ANY_ECHO, ECHO, LINK, WINDOW, Orca, button  # noqa: E402
+from orca_versions import ANY_ECHO, ECHO, Orca  # noqa: E402
 
 # Set where the test must run rather than be skipped (scripts/test.sh and
 # CI install what it needs).
@@ -133,13 +133,8 @@ class ScreenReaderCase(unittest.TestCase):
     program = None
 
     def setUp(self):
-        # A fresh Orca for each program started: Orca 48 and later remember
-        # objects found dead by their Python hash, which a new program's
-        # objects can take over from a closed one's, and then say nothing
-        # when one of them takes the focus.
         self.orca = self.session.orca
-        self.orca.start()
-        self.addCleanup(self.orca.stop)
+        self.addCleanup(self.orca.start_for_program())
         config = tempfile.mkdtemp(dir=self.session.dir, prefix="vireta-config-")
         mark = self.orca.mark()
         process = self.session.start([self.program], "vireta",
@@ -147,14 +142,11 @@ class ScreenReaderCase(unittest.TestCase):
         self.addCleanup(self.session.stop, process)
         self.heard = []
         self.focus = []
-        # The window opens with focus on its first control, the help button.
-        # Orca 48 and later may take the window's activation after that
-        # focus and say only the window; Tab then goes on from the button.
         # A client of the accessibility bus that goes idle (pyatspi in this
         # test, between its checks) can hold a new program's registration up
         # to D-Bus's 25 s timeout.
         self.answer(mark, None, lambda events, pending: self.first(
-            sum(events, []) + pending, "%s|%s" % (button("Help"), WINDOW)), "the window", timeout=60)
+            sum(events, []) + pending, self.orca.OPENED), "the window", timeout=60)
 
     def tearDown(self):
         for key, heard in self.heard:
@@ -205,9 +197,8 @@ class ScreenReaderCase(unittest.TestCase):
             return next((said for said in events if said), None)
 
         for _ in range(limit):
-            if any(LINK.search(u) for u in self.focus):
-                # The Tab that leaves a link's label is the one Orca does
-                # not answer: it needs only to reach Orca before the next.
+            if not self.orca.answers_tab_from(self.focus):
+                # This Tab needs only to reach Orca before the next.
                 mark = self.orca.mark()
                 sessions.key("Tab", self.session.env)
                 self.answer(mark, "Tab", lambda events, pending: True, "its echo")
