@@ -33,7 +33,7 @@ from orca_versions import ANY_ECHO, ECHO, Orca  # noqa: E402
 REQUIRED = "VIRETA_SCREENREADER_REQUIRED"
 # How long Orca may take to answer one key, on a loaded machine.
 ANSWER_TIMEOUT = 30
-USAGE = "usage: test_screenreader.py [--root DIR] (PATH/TO/vireta | --check)"
+USAGE = "usage: test_screenreader.py [--root DIR] (PATH/TO/vireta [TEST...] | --check)"
 
 # What the test needs, by command and the Debian package that has it: the
 # session's programs (run in the other root, with --root), then those that
@@ -218,14 +218,35 @@ class ScreenReaderCase(unittest.TestCase):
             self.press("space", heard)
 
 
+def chosen(cases, names, root):
+    """The tests named, in the order of the cases, each once: a name is a
+    case (Speech), a case and a test (Speech.test_mode_switch) or a test
+    alone (test_mode_switch). Without names, every test of the cases. Exits
+    on a name that no test has, rather than run none."""
+    loader = unittest.TestLoader()
+    tests = [(case, test) for case in cases for test in loader.getTestCaseNames(case)]
+
+    def called(case, test):
+        return {case.__name__, "%s.%s" % (case.__name__, test), test}
+
+    unknown = [n for n in names if not any(n in called(c, t) for c, t in tests)]
+    if unknown:
+        sys.exit("no test named %s%s; the tests: %s"
+                 % (", ".join(unknown), " with --root" if root else "",
+                    ", ".join("%s.%s" % (c.__name__, t) for c, t in tests)))
+    return unittest.TestSuite(case(test) for case, test in tests
+                              if not names or called(case, test) & set(names))
+
+
 def main(speech, assistive):
-    """Runs the test cases: those that listen to Orca first, then those that
-    use pyatspi. Once pyatspi has been used here, this process is a client of
-    the accessibility bus that does not answer while idle, which can slow a
-    program's start (see ScreenReaderCase.setUp). With --root, Orca's speech
-    alone: this machine's pyatspi would talk to another release's registry
-    daemon, which then waits on it for seconds at a time; each release's own
-    run checks what pyatspi finds."""
+    """Runs the test cases, or the tests named after the program: those that
+    listen to Orca first, then those that use pyatspi. Once pyatspi has been
+    used here, this process is a client of the accessibility bus that does
+    not answer while idle, which can slow a program's start (see
+    ScreenReaderCase.setUp). With --root, Orca's speech alone: this machine's
+    pyatspi would talk to another release's registry daemon, which then
+    waits on it for seconds at a time; each release's own run checks what
+    pyatspi finds."""
     args = sys.argv[1:]
     root = None
     if args[:1] == ["--root"] and len(args) > 1:
@@ -236,8 +257,9 @@ def main(speech, assistive):
         # of a skipped test.
         check_installed(root)
         sys.exit(0)
-    if len(args) != 1:
+    if not args or args[0].startswith("-"):
         sys.exit(USAGE)
+    suite = chosen(speech if root else speech + assistive, args[1:], root)
     check_installed(root)
     if not namespace.inside():
         namespace.run_again_inside(root)
@@ -253,11 +275,8 @@ def main(speech, assistive):
     warnings.filterwarnings("ignore", category=DeprecationWarning)
     warnings.filterwarnings("ignore", category=ImportWarning)
     session = ScreenReaderCase.session = ScreenSession(root)
-    cases = speech if root else speech + assistive
     try:
         session.open()
-        loader = unittest.TestLoader()
-        suite = unittest.TestSuite([loader.loadTestsFromTestCase(case) for case in cases])
         ok = unittest.TextTestRunner(verbosity=2).run(suite).wasSuccessful()
     finally:
         session.close()

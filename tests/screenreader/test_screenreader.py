@@ -7,7 +7,11 @@ Orca listens over AT-SPI while xdotool types on the keyboard alone, and the
 test reads what Orca spoke from its debug log. The same window is then checked
 through pyatspi, the client library Orca itself uses.
 
-Usage: test_screenreader.py [--root DIR] PATH/TO/vireta
+Usage: test_screenreader.py [--root DIR] PATH/TO/vireta [TEST...]
+
+Each TEST names the tests to run, as unittest names them: a case
+(Speech), a case and a test (Speech.test_mode_switch), or a test alone;
+without one, every test runs.
 
 It runs in a PID namespace of its own (namespace.py), on an X session of its
 own with Orca (harness.py, scripts/session.py), and hears each Orca version's
