@@ -20,28 +20,26 @@
 # skips the memory runs (default 7 each).
 set -euo pipefail
 
-here="$(cd "$(dirname "$0")" && pwd)"
-build="$here/../build-bench"
+# shellcheck source=bench/common.sh
+. "$(dirname "$0")/common.sh"
 keep=""
 runs=7
 programs=()
-while [ $# -gt 0 ]; do
+option() {
     case "$1" in
-        --build) build="$2"; shift 2 ;;
-        --keep) keep="$2"; shift 2 ;;
-        --runs) runs="$2"; shift 2 ;;
-        -*) echo "unknown option: $1" >&2; exit 2 ;;
-        *) programs+=("$1"); shift ;;
+        --keep) keep="$2"; used=2 ;;
+        -*) ;;
+        *) programs+=("$1"); used=1 ;;
     esac
-done
+}
+read_options "$@"
 [ ${#programs[@]} -gt 0 ] || programs=("$build/app/vireta" "$build/bench/vireta_baseline")
-watch="$build/bench/startwatch"
 command -v valgrind >/dev/null || { echo "valgrind is needed (apt-get install valgrind)" >&2; exit 2; }
 command -v callgrind_annotate >/dev/null || { echo "callgrind_annotate is needed" >&2; exit 2; }
-[ -x "$watch" ] || { echo "missing $watch: build with -DVIRETA_BUILD_BENCH=ON first" >&2; exit 2; }
+need_built "$watch"
 
-# shellcheck source=bench/session.sh
-. "$here/session.sh"
+# shellcheck source=scripts/session.sh
+. "$here/../scripts/session.sh"
 mkdir -p "$work/out"
 
 printf '%-28s %16s %16s %16s\n' program before-loop event-loop total
@@ -53,14 +51,10 @@ for program in "${programs[@]}"; do
     # would otherwise overwrite the program's own file.
     # Valgrind runs the program in the process that startwatch started, so
     # the window still names that process; child processes are not traced.
-    coproc WATCH { "$watch" --timeout 120 valgrind --tool=callgrind --callgrind-out-file="$out.%p" "$program"; }
-    watcher=$WATCH_PID
-    read -r line <&"${WATCH[0]}" || { echo "no window from $program" >&2; exit 1; }
-    read -r pid _ <<<"$line"
-    # The first frame is drawn after the map; let it finish before ending.
-    sleep 3
-    kill -TERM "$pid"
-    wait "$watcher" || true
+    # The first frame is drawn after the map; 3 s lets it finish before the
+    # end.
+    started=$(first_window 3 --timeout 120 valgrind --tool=callgrind --callgrind-out-file="$out.%p" "$program") || exit 1
+    read -r pid _ <<<"$started"
     mv "$out.$pid" "$out"
     total=$(callgrind_annotate "$out" 2>/dev/null | awk '/PROGRAM TOTALS/ { gsub(",", "", $1); print $1 }')
     loop=$(callgrind_annotate --inclusive=yes --threshold=100 "$out" 2>/dev/null |
@@ -76,14 +70,9 @@ if [ "$runs" -gt 0 ]; then
     for i in "${!programs[@]}"; do : > "$work/out/hwm.$i"; done
     for _ in $(seq "$runs"); do
         for i in "${!programs[@]}"; do
-            coproc WATCH { "$watch" "${programs[$i]}"; }
-            watcher=$WATCH_PID
-            read -r line <&"${WATCH[0]}" || { echo "no window from ${programs[$i]}" >&2; exit 1; }
-            read -r pid _ <<<"$line"
-            sleep 0.5
-            awk '/^VmHWM:/ { print $2 }' "/proc/$pid/status" >> "$work/out/hwm.$i"
-            kill -TERM "$pid"
-            wait "$watcher" || true
+            started=$(first_window 0.5 "${programs[$i]}") || exit 1
+            read -r _ _ _ hwm <<<"$started"
+            echo "$hwm" >> "$work/out/hwm.$i"
         done
     done
     printf '\n%-28s %10s %10s %10s   (VmHWM kB, %d runs each)\n' program median min max "$runs"

@@ -18,26 +18,24 @@
 # measurement as CSV.
 set -euo pipefail
 
-here="$(cd "$(dirname "$0")" && pwd)"
-build="$here/../build-bench"
+# shellcheck source=bench/common.sh
+. "$(dirname "$0")/common.sh"
 runs=21
 warmup=3
 settle=0.5
 dark=0
 raw=""
 vireta=""
-while [ $# -gt 0 ]; do
+option() {
     case "$1" in
-        --runs) runs="$2"; shift 2 ;;
-        --warmup) warmup="$2"; shift 2 ;;
-        --settle) settle="$2"; shift 2 ;;
-        --dark) dark=1; shift ;;
-        --build) build="$2"; shift 2 ;;
-        --raw) raw="$2"; shift 2 ;;
-        --vireta) vireta="$2"; shift 2 ;;
-        *) echo "unknown option: $1" >&2; exit 2 ;;
+        --warmup) warmup="$2"; used=2 ;;
+        --settle) settle="$2"; used=2 ;;
+        --dark) dark=1; used=1 ;;
+        --raw) raw="$2"; used=2 ;;
+        --vireta) vireta="$2"; used=2 ;;
     esac
-done
+}
+read_options "$@"
 if [ "$runs" -lt 15 ]; then
     echo "at least 15 runs each are needed for a useful median" >&2
     exit 2
@@ -45,49 +43,24 @@ fi
 
 [ -n "$vireta" ] || vireta="$build/app/vireta"
 baseline="$build/bench/vireta_baseline"
-watch="$build/bench/startwatch"
-for program in "$vireta" "$baseline" "$watch"; do
-    if [ ! -x "$program" ]; then
-        echo "missing $program: build with -DVIRETA_BUILD_BENCH=ON first" >&2
-        exit 2
-    fi
-done
+need_built "$vireta" "$baseline" "$watch"
 
-# shellcheck source=bench/session.sh
-. "$here/session.sh"
+# shellcheck source=scripts/session.sh
+. "$here/../scripts/session.sh"
 if [ "$dark" -eq 1 ]; then
     store_dark_preference
 fi
 
-# One start: prints "WALL_MS CPU_MS VMHWM_KB".
-measure() {
-    local program="$1" line pid ms cpu hwm
-    coproc WATCH { "$watch" "$program"; }
-    local watcher=$WATCH_PID
-    if ! read -r line <&"${WATCH[0]}"; then
-        wait "$watcher" || true
-        echo "no window from $program" >&2
-        return 1
-    fi
-    read -r pid ms cpu <<<"$line"
-    # Let the first frame be drawn before reading the peak.
-    sleep "$settle"
-    hwm=$(awk '/^VmHWM:/ { print $2 }' "/proc/$pid/status")
-    kill -TERM "$pid"
-    wait "$watcher" || true
-    echo "$ms $cpu $hwm"
-}
-
 echo "program,run,wall_ms,cpu_ms,vmhwm_kb" > "$work/raw.csv"
 record() {
     local name="$1" program="$2" run="$3" ms cpu hwm
-    read -r ms cpu hwm <<<"$(measure "$program")"
+    read -r _ ms cpu hwm <<<"$(first_window "$settle" "$program")"
     echo "$name,$run,$ms,$cpu,$hwm" >> "$work/raw.csv"
 }
 
 for i in $(seq "$warmup"); do
-    measure "$vireta" >/dev/null
-    measure "$baseline" >/dev/null
+    first_window "$settle" "$vireta" >/dev/null
+    first_window "$settle" "$baseline" >/dev/null
 done
 # Alternate which program goes first, so neither always follows the other.
 for i in $(seq "$runs"); do

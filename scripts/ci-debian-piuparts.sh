@@ -63,7 +63,7 @@ rm -rf --one-file-system "$work/root"
 echo "== a user's Dark Mode through the upgrade from CPack 2.0 to $version, then the purge"
 make_root "$release" "$work/root" python3 python3-pyatspi at-spi2-core dbus dbus-x11 openbox xvfb x11-utils xdotool
 mkdir -p "$work/root/src/vireta"
-git archive HEAD debian/tests tests/screenreader | tar -x -C "$work/root/src/vireta"
+git archive HEAD debian/tests scripts/session.py | tar -x -C "$work/root/src/vireta"
 mkdir -p "$work/root/debs"
 cp "$work/cpack/vireta_2.0_$arch.deb" "$input/$deb" "$work/root/debs/"
 conf=/home/alex/.config/Orbelle/Vireta.conf

@@ -2,8 +2,8 @@
 # SPDX-FileCopyrightText: 2026 Orbelle <hello@orbelle.app>
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Screenshots of the real program, each session on a private virtual X display
-# with fresh settings, configuration and runtime folders (bench/session.sh), so
-# the user's own preference is never read or written.
+# with fresh settings, configuration and runtime folders (scripts/session.sh),
+# so the user's own preference is never read or written.
 #
 #   scripts/screenshots.sh [PROGRAM]
 #       The README's shots into docs/: the main window in the light and the
@@ -79,8 +79,8 @@ fi
 # stored preference when THEME is dark, and then the function STEPS.
 session() {
     (
-        # shellcheck source=bench/session.sh
-        . "$here/bench/session.sh"
+        # shellcheck source=scripts/session.sh
+        . "$here/scripts/session.sh"
         if [ "$1" = dark ]; then
             store_dark_preference
         fi
@@ -139,7 +139,7 @@ key() {
 # Opens the help with F1 and waits for its window.
 open_help() {
     xdotool windowfocus --sync "$window"
-    python3 "$session_py" key F1
+    press_key F1
     window_named Help
 }
 # Far from every window, so nothing is drawn hovered.

@@ -7,7 +7,7 @@ A test presses a key only once Orca has reported what the key before it did:
 Tab waits until Orca has finished saying the focus it moved to, Space until
 Orca says the answer it gives. So a slow machine makes the test slower, never
 early. The one Tab that Orca never answers, out of a link's label, is known
-and waits only for Orca to have the key.
+(orca_versions.py) and waits only for Orca to have the key.
 """
 
 import os
@@ -20,17 +20,20 @@ import time
 import unittest
 import warnings
 
-import namespace
-import session as sessions
-from orca_versions import ANY_ECHO, ECHO, LINK, WINDOW, Orca, button
-
 HERE = os.path.dirname(os.path.abspath(__file__))
+# The X session tool, in scripts/ for the scripts and benchmarks that share it.
+sys.path.insert(0, os.path.join(HERE, "../../scripts"))
+
+import namespace  # noqa: E402
+import session as sessions  # noqa: E402
+from orca_versions import ANY_ECHO, ECHO, Orca  # noqa: E402
+
 # Set where the test must run rather than be skipped (scripts/test.sh and
 # CI install what it needs).
 REQUIRED = "VIRETA_SCREENREADER_REQUIRED"
 # How long Orca may take to answer one key, on a loaded machine.
 ANSWER_TIMEOUT = 30
-USAGE = "usage: test_screenreader.py [--root DIR] (PATH/TO/vireta | --check)"
+USAGE = "usage: test_screenreader.py [--root DIR] (PATH/TO/vireta [TEST...] | --check)"
 
 # What the test needs, by command and the Debian package that has it: the
 # session's programs (run in the other root, with --root), then those that
@@ -130,13 +133,8 @@ class ScreenReaderCase(unittest.TestCase):
     program = None
 
     def setUp(self):
-        # A fresh Orca for each program started: Orca 48 and later remember
-        # objects found dead by their Python hash, which a new program's
-        # objects can take over from a closed one's, and then say nothing
-        # when one of them takes the focus.
         self.orca = self.session.orca
-        self.orca.start()
-        self.addCleanup(self.orca.stop)
+        self.addCleanup(self.orca.start_for_program())
         config = tempfile.mkdtemp(dir=self.session.dir, prefix="vireta-config-")
         mark = self.orca.mark()
         process = self.session.start([self.program], "vireta",
@@ -144,14 +142,11 @@ class ScreenReaderCase(unittest.TestCase):
         self.addCleanup(self.session.stop, process)
         self.heard = []
         self.focus = []
-        # The window opens with focus on its first control, the help button.
-        # Orca 48 and later may take the window's activation after that
-        # focus and say only the window; Tab then goes on from the button.
         # A client of the accessibility bus that goes idle (pyatspi in this
         # test, between its checks) can hold a new program's registration up
         # to D-Bus's 25 s timeout.
         self.answer(mark, None, lambda events, pending: self.first(
-            sum(events, []) + pending, "%s|%s" % (button("Help"), WINDOW)), "the window", timeout=60)
+            sum(events, []) + pending, self.orca.OPENED), "the window", timeout=60)
 
     def tearDown(self):
         for key, heard in self.heard:
@@ -202,9 +197,8 @@ class ScreenReaderCase(unittest.TestCase):
             return next((said for said in events if said), None)
 
         for _ in range(limit):
-            if any(LINK.search(u) for u in self.focus):
-                # The Tab that leaves a link's label is the one Orca does
-                # not answer: it needs only to reach Orca before the next.
+            if not self.orca.answers_tab_from(self.focus):
+                # This Tab needs only to reach Orca before the next.
                 mark = self.orca.mark()
                 sessions.key("Tab", self.session.env)
                 self.answer(mark, "Tab", lambda events, pending: True, "its echo")
@@ -224,14 +218,35 @@ class ScreenReaderCase(unittest.TestCase):
             self.press("space", heard)
 
 
+def chosen(cases, names, root):
+    """The tests named, in the order of the cases, each once: a name is a
+    case (Speech), a case and a test (Speech.test_mode_switch) or a test
+    alone (test_mode_switch). Without names, every test of the cases. Exits
+    on a name that no test has, rather than run none."""
+    loader = unittest.TestLoader()
+    tests = [(case, test) for case in cases for test in loader.getTestCaseNames(case)]
+
+    def called(case, test):
+        return {case.__name__, "%s.%s" % (case.__name__, test), test}
+
+    unknown = [n for n in names if not any(n in called(c, t) for c, t in tests)]
+    if unknown:
+        sys.exit("no test named %s%s; the tests: %s"
+                 % (", ".join(unknown), " with --root" if root else "",
+                    ", ".join("%s.%s" % (c.__name__, t) for c, t in tests)))
+    return unittest.TestSuite(case(test) for case, test in tests
+                              if not names or called(case, test) & set(names))
+
+
 def main(speech, assistive):
-    """Runs the test cases: those that listen to Orca first, then those that
-    use pyatspi. Once pyatspi has been used here, this process is a client of
-    the accessibility bus that does not answer while idle, which can slow a
-    program's start (see ScreenReaderCase.setUp). With --root, Orca's speech
-    alone: this machine's pyatspi would talk to another release's registry
-    daemon, which then waits on it for seconds at a time; each release's own
-    run checks what pyatspi finds."""
+    """Runs the test cases, or the tests named after the program: those that
+    listen to Orca first, then those that use pyatspi. Once pyatspi has been
+    used here, this process is a client of the accessibility bus that does
+    not answer while idle, which can slow a program's start (see
+    ScreenReaderCase.setUp). With --root, Orca's speech alone: this machine's
+    pyatspi would talk to another release's registry daemon, which then
+    waits on it for seconds at a time; each release's own run checks what
+    pyatspi finds."""
     args = sys.argv[1:]
     root = None
     if args[:1] == ["--root"] and len(args) > 1:
@@ -242,8 +257,9 @@ def main(speech, assistive):
         # of a skipped test.
         check_installed(root)
         sys.exit(0)
-    if len(args) != 1:
+    if not args or args[0].startswith("-"):
         sys.exit(USAGE)
+    suite = chosen(speech if root else speech + assistive, args[1:], root)
     check_installed(root)
     if not namespace.inside():
         namespace.run_again_inside(root)
@@ -259,11 +275,8 @@ def main(speech, assistive):
     warnings.filterwarnings("ignore", category=DeprecationWarning)
     warnings.filterwarnings("ignore", category=ImportWarning)
     session = ScreenReaderCase.session = ScreenSession(root)
-    cases = speech if root else speech + assistive
     try:
         session.open()
-        loader = unittest.TestLoader()
-        suite = unittest.TestSuite([loader.loadTestsFromTestCase(case) for case in cases])
         ok = unittest.TextTestRunner(verbosity=2).run(suite).wasSuccessful()
     finally:
         session.close()

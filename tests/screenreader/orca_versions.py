@@ -8,7 +8,9 @@ which stalls with speech on and no audio device. Its debug log records what
 it would say either way, and the test reads that.
 
 Every difference between the Orca versions tested (43 to 51) is in this
-file: how Orca starts, and how it words what it says.
+file: how Orca starts, what it remembers from one program to the next, what
+it says as the window opens and which Tab it leaves unanswered, and how it
+words what it says.
 """
 
 import os
@@ -75,6 +77,12 @@ EVENT_END = re.compile(r"^.*TOTAL PROCESSING TIME.*$", re.M)
 class Orca:
     """Orca in a session, and what it said, from its debug log."""
 
+    # What Orca first says of the window, which opens with the focus on its
+    # first control, the help button: Orca 48 and later may take the window's
+    # activation after that focus and say only the window (Tab then goes on
+    # from the button).
+    OPENED = r"%s|%s" % (button("Help"), WINDOW)
+
     def __init__(self, session, python_path):
         self.session = session
         self.python_path = python_path
@@ -112,6 +120,23 @@ class Orca:
             print("Orca %s (speech %s)%s" % (self.major, "on" if speech else "off",
                                              " in " + self.session.root if self.session.root else ""),
                   file=sys.stderr)
+
+    def start_for_program(self):
+        """Starts Orca for a program about to start, and returns what ends
+        it, to call once that program has ended. Each program gets an Orca
+        of its own, on every version alike: Orca 48 and later remember
+        objects found dead by their Python hash, which a new program's
+        objects can take over from a closed one's, and then say nothing when
+        one of them takes the focus."""
+        self.start()
+        return self.stop
+
+    @staticmethod
+    def answers_tab_from(focus):
+        """Whether Orca says anything of a Tab from the control it last
+        named (FOCUS: what it said of it): the Tab that leaves a link's label
+        is the one it does not answer (see LINK)."""
+        return not any(LINK.search(u) for u in focus)
 
     def stop(self):
         """Ends Orca, and returns once the registry has let go of what it

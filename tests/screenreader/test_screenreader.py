@@ -7,13 +7,17 @@ Orca listens over AT-SPI while xdotool types on the keyboard alone, and the
 test reads what Orca spoke from its debug log. The same window is then checked
 through pyatspi, the client library Orca itself uses.
 
-Usage: test_screenreader.py [--root DIR] PATH/TO/vireta
+Usage: test_screenreader.py [--root DIR] PATH/TO/vireta [TEST...]
+
+Each TEST names the tests to run, as unittest names them: a case
+(Speech), a case and a test (Speech.test_mode_switch), or a test alone;
+without one, every test runs.
 
 It runs in a PID namespace of its own (namespace.py), on an X session of its
-own with Orca (harness.py, session.py), and hears each Orca version's wording
-through orca_versions.py. Where Orca, Xvfb, openbox or pyatspi is missing it says what
-to install and exits 77, which CTest counts as skipped; with
-VIRETA_SCREENREADER_REQUIRED set (scripts/test.sh) that is a failure.
+own with Orca (harness.py, scripts/session.py), and hears each Orca version's
+wording through orca_versions.py. Where Orca, Xvfb, openbox or pyatspi is
+missing it says what to install and exits 77, which CTest counts as skipped;
+with VIRETA_SCREENREADER_REQUIRED set (scripts/test.sh) that is a failure.
 
 With --root, the session (X display, buses, window manager and Orca) runs in
 the Debian root DIR, and the program runs here, reaching it through the same
@@ -24,8 +28,9 @@ pyatspi checks are left to each release's own run).
 import sys
 import time
 
-# The harness modules beside this file are run from the source tree: leave
-# no compiled copies in it.
+# The harness modules beside this file, and the X session tool that the
+# harness finds in scripts/, are run from the source tree: leave no compiled
+# copies in it.
 sys.dont_write_bytecode = True
 
 from harness import ScreenReaderCase, main  # noqa: E402
