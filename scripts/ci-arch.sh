@@ -13,10 +13,13 @@
 # then, in a fresh root of ARCH, the package installed and every test run,
 # the screen-reader test included, and the installed program's window test.
 #
-#   sh scripts/ci-arch.sh RELEASE ARCH [--once]
+#   sh scripts/ci-arch.sh RELEASE ARCH [--quick]
 #
-# --once builds the package once, leaving out the second build alike: CI's
-# every run, where the Debian package stage compares two builds already.
+# --quick is CI's every run: the package built once, as the Debian package
+# stage compares two builds already, and every test but the screen reader's
+# and the installed window's, whose Orca and X session would take most of
+# the stage under emulation while what they check does not change with the
+# architecture: the figures spoken are the ones the window tests read.
 # ARCH is Debian's name for the architecture (arm64, i386, riscv64, ...).
 # Compiling under emulation is many times slower than the cross compiler,
 # which is the same GCC release built for this machine and gives the same
@@ -25,10 +28,10 @@
 set -eu
 cd "$(dirname "$0")/.."
 . scripts/common.sh
-[ $# -eq 2 ] || { [ $# -eq 3 ] && [ "$3" = --once ]; } || { echo "usage: $0 RELEASE ARCH [--once]" >&2; exit 2; }
+[ $# -eq 2 ] || { [ $# -eq 3 ] && [ "$3" = --quick ]; } || { echo "usage: $0 RELEASE ARCH [--quick]" >&2; exit 2; }
 release=$1
 arch=$2
-once=${3:-}
+quick=${3:-}
 [ "$(id -u)" -eq 0 ] || { echo "$0 makes Debian roots: run it as root" >&2; exit 1; }
 sh scripts/install-missing.sh debootstrap git util-linux dpkg-dev
 [ "$arch" != "$(dpkg --print-architecture)" ] || fail "$arch is this machine's architecture: sh scripts/ci-release.sh $release"
@@ -84,6 +87,8 @@ emulator=vireta-ci-$qemu-${work##*-}
 sed "s|^:qemu-$qemu:|:$emulator:|; s|:/usr/|:$root/usr/|" "$magic" >"$binfmt/register"
 echo "$("$root/usr/bin/qemu-$qemu" --version | head -n 1), registered as $emulator"
 
+test_packages="cmake libqt6test6 libqt6widgets6"
+[ -n "$quick" ] || test_packages="$test_packages $screenreader_packages"
 # The root of ARCH is made meanwhile: unpacked here, set up under emulation.
 aroot=$work/$arch
 acache=/var/cache/vireta-ci/$release-$arch
@@ -96,10 +101,10 @@ mkdir -p "$acache/debootstrap" "$acache/apt"
     setup_root "$aroot"
     mkdir -p "$aroot/src"
     # What the tests need, most of it ahead of the package: ctest, Qt's test
-    # library and its widgets (with the offscreen platform), and the
-    # screen-reader test's Orca and X session.
+    # library and its widgets (with the offscreen platform), and but for a
+    # quick run the screen-reader test's Orca and X session.
     run_in "$aroot" "$acache/apt" "apt-get update -q >/dev/null && \
-        $(install_in cmake libqt6test6 libqt6widgets6 "$screenreader_packages")"
+        $(install_in "$test_packages")"
 ) >"$work/root-$arch.log" 2>&1 &
 aroot_made=$!
 
@@ -131,7 +136,7 @@ echo "builds for $arch: no warning"
 in_root "sh scripts/fused-scan.sh $gnu_type-objdump build build-deb/vireta-*/obj-$gnu_type"
 
 again=", and built alike again"
-[ -z "$once" ] || again=""
+[ -z "$quick" ] || again=""
 phase "Debian $release: the $arch package checked$again"
 in_root "dpkg-deb -I build-deb/vireta_*_$arch.deb | grep -E '^ (Architecture|Depends):' &&
     sha256sum build-deb/*.*deb &&
@@ -147,7 +152,7 @@ if [ "$cpu" = aarch64 ]; then
 fi
 # The second build: another clone, in a deeper folder of another name, with
 # another umask and time zone.
-[ -n "$once" ] || in_root "mkdir -p /src/again/and/deeper &&
+[ -n "$quick" ] || in_root "mkdir -p /src/again/and/deeper &&
     git -c init.defaultBranch=main clone -q /src/vireta /src/again/and/deeper/vireta-twice &&
     cd /src/again/and/deeper/vireta-twice && git checkout -q \$(git -C /src/vireta rev-parse HEAD) &&
     (umask 077 && TZ=Pacific/Auckland DEB_BUILD_OPTIONS='parallel=2 nocheck' \
@@ -158,16 +163,19 @@ fi
         echo \"built alike: \${deb##*/}\"
     done"
 
-phase "Debian $release on $arch: the package installed, every test"
+tests="every test"
+[ -z "$quick" ] || tests="every test but the screen reader's"
+phase "Debian $release on $arch: the package installed, $tests"
 wait "$aroot_made" || { cat "$work/root-$arch.log"; tail -n 30 "$work/debootstrap-$arch.log"; exit 1; } >&2
 aroot_made=""
 run_in "$aroot" "$acache/apt" "$(install_in ./build-deb/vireta_*_"$arch".deb) && dpkg-query -W vireta"
 # Under emulation the longest suites take many times their usual time. The
-# screen-reader test runs too, Orca and its session being of ARCH as well,
-# and is required to.
+# screen-reader test, Orca and its session being of ARCH as well, is
+# required to run, but for a quick run.
 run_in "$aroot" "$acache/apt" "uname -m && QTEST_FUNCTION_TIMEOUT=1800000 QT_QPA_PLATFORM=offscreen \
-    VIRETA_SCREENREADER_REQUIRED=1 ctest --test-dir build --output-on-failure -j2 --timeout 1800"
+    VIRETA_SCREENREADER_REQUIRED=1 ctest --test-dir build --output-on-failure -j2 --timeout 1800 \
+    ${quick:+-E '^screenreader\$'}"
 # The package's own test of the installed program: its window, and the
 # figures typed on it.
-run_in "$aroot" "$acache/apt" "python3 debian/tests/window"
+[ -n "$quick" ] || run_in "$aroot" "$acache/apt" "python3 debian/tests/window"
 echo "Debian $release on $arch passed in $(($(date +%s) - start)) s."
