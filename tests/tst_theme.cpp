@@ -248,14 +248,18 @@ void TestTheme::colorRecords_data()
     QTest::addColumn<bool>("dark");
     QTest::addColumn<QStringList>("record");
 
-    // Card, digit key, function key, pressed key, accent, primary text,
-    // secondary text, help border, help background, pressed help button.
     QTest::newRow("light") << false
-                           << QStringList{"#9A9A9A", "#E5E5EA", "#AEAEB2", "#C7C7CC", "#007AFF", "#000000",
-                                          "#333333", "#CCCCCC", "#FFFFFF", "#E5E5EA"};
+                           << QStringList{"cardBackground #9A9A9A", "digitKeyBackground #E5E5EA",
+                                          "functionKeyBackground #AEAEB2", "keyPressedBackground #C7C7CC",
+                                          "accent #007AFF", "primaryText #000000", "secondaryText #333333",
+                                          "helpBorder #CCCCCC", "helpBackground #FFFFFF",
+                                          "helpPressedBackground #E5E5EA"};
     QTest::newRow("dark") << true
-                          << QStringList{"#2C2C2E", "#3A3A3C", "#545458", "#48484A", "#0A84FF", "#FFFFFF",
-                                         "#AEAEB2", "#545458", "#3A3A3C", "#2C2C2E"};
+                          << QStringList{"cardBackground #2C2C2E", "digitKeyBackground #3A3A3C",
+                                         "functionKeyBackground #545458", "keyPressedBackground #48484A",
+                                         "accent #0A84FF", "primaryText #FFFFFF", "secondaryText #AEAEB2",
+                                         "helpBorder #545458", "helpBackground #3A3A3C",
+                                         "helpPressedBackground #2C2C2E"};
 }
 
 // The window's own colours for each theme, against the values it must draw.
@@ -265,9 +269,16 @@ void TestTheme::colorRecords()
     QFETCH(QStringList, record);
 
     const auto fields = [](const Theme::Colors &c) {
-        return QStringList{c.cardBackground, c.digitKeyBackground, c.functionKeyBackground,
-                           c.keyPressedBackground, c.accent, c.primaryText, c.secondaryText,
-                           c.helpBorder, c.helpBackground, c.helpPressedBackground};
+        return QStringList{"cardBackground " + c.cardBackground,
+                           "digitKeyBackground " + c.digitKeyBackground,
+                           "functionKeyBackground " + c.functionKeyBackground,
+                           "keyPressedBackground " + c.keyPressedBackground,
+                           "accent " + c.accent,
+                           "primaryText " + c.primaryText,
+                           "secondaryText " + c.secondaryText,
+                           "helpBorder " + c.helpBorder,
+                           "helpBackground " + c.helpBackground,
+                           "helpPressedBackground " + c.helpPressedBackground};
     };
     Theme::setDark(dark);
     QCOMPARE(fields(Theme::colors()), record);
