@@ -140,8 +140,7 @@ void BenchInteraction::themeToggle()
     const bool nowDark = startedDark != (toggles % 2 == 1);
     QCOMPARE(dark->isChecked(), nowDark);
     QCOMPARE(Theme::isDark(), nowDark);
-    QCOMPARE(QSettings(QStringLiteral("Orbelle"), QStringLiteral("Vireta")).value(QStringLiteral("darkMode")).toBool(),
-             nowDark);
+    QCOMPARE(Theme::openSettings()->value(QStringLiteral("darkMode")).toBool(), nowDark);
     QVERIFY(driver->card->styleSheet().contains(nowDark ? QStringLiteral("#2C2C2E") : QStringLiteral("#9A9A9A")));
     // Every toggle repainted the display card (once for the application
     // sheet and palette, once for the window's own sheets, or both at once).

@@ -48,6 +48,7 @@ class TestTheme : public QObject
 private slots:
     void preferenceIsReadOnce();
     void writeReachesOtherReaders();
+    void storeKeepsItsPlace();
     void storedValues_data();
     void storedValues();
     void unusableStore_data();
@@ -71,7 +72,7 @@ void TestTheme::preferenceIsReadOnce()
 {
     // Start-up already read the empty store; a later change on disk is not seen.
     QVERIFY(!Theme::isDark());
-    QSettings(QStringLiteral("Orbelle"), QStringLiteral("Vireta")).setValue(QStringLiteral("darkMode"), true);
+    Theme::openSettings()->setValue(QStringLiteral("darkMode"), true);
     QVERIFY(!Theme::isDark());
     Theme::setDark(false);
     QVERIFY(!Theme::isDark());
@@ -82,10 +83,18 @@ void TestTheme::writeReachesOtherReaders()
     Theme::setDark(true);
     QVERIFY(Theme::isDark());
     // Both another settings object and a second process see it at once.
-    QCOMPARE(QSettings(QStringLiteral("Orbelle"), QStringLiteral("Vireta")).value(QStringLiteral("darkMode")).toBool(), true);
+    QCOMPARE(Theme::openSettings()->value(QStringLiteral("darkMode")).toBool(), true);
     QCOMPARE(runProbe(configHome(), {QStringLiteral("read")}), QStringList{QStringLiteral("dark")});
     Theme::setDark(false);
     QCOMPARE(runProbe(configHome(), {QStringLiteral("read")}), QStringList{QStringLiteral("light")});
+}
+
+void TestTheme::storeKeepsItsPlace()
+{
+    // A user's choice must outlive an upgrade: the store stays where earlier
+    // releases kept it, and the tests write the very file the program opens.
+    QCOMPARE(settingsPath(QStringLiteral("/home")), QStringLiteral("/home/Orbelle/Vireta.conf"));
+    QCOMPARE(Theme::openSettings()->fileName(), settingsPath(configHome()));
 }
 
 void TestTheme::storedValues_data()
@@ -118,24 +127,24 @@ void TestTheme::storedValues()
 
 void TestTheme::unusableStore_data()
 {
-    QTest::addColumn<QString>("obstacle");
+    QTest::addColumn<bool>("folderForFile");
 
     // Permissions do not stop the root user that CI runs as, so the store is
     // made unusable by putting the wrong kind of entry in its place.
-    QTest::newRow("folder where the file should be") << "Orbelle/Vireta.conf";
-    QTest::newRow("file where the folder should be") << "Orbelle";
+    QTest::newRow("folder where the file should be") << true;
+    QTest::newRow("file where the folder should be") << false;
 }
 
 void TestTheme::unusableStore()
 {
-    QFETCH(QString, obstacle);
+    QFETCH(bool, folderForFile);
 
     QTemporaryDir home;
-    const QString path = home.path() + u'/' + obstacle;
-    if (obstacle.endsWith(u".conf"))
+    const QString path = settingsPath(home.path());
+    if (folderForFile)
         QVERIFY(QDir().mkpath(path));
     else
-        QVERIFY(writeFile(path, "not a folder"));
+        QVERIFY(writeFile(QFileInfo(path).path(), "not a folder"));
 
     // Unreadable means light; a failed write still holds for the run.
     QCOMPARE(runProbe(home.path(), {QStringLiteral("read"), QStringLiteral("set-dark"), QStringLiteral("read")}),
@@ -333,7 +342,7 @@ void TestTheme::toggleRecoloursTheWindow()
     QCOMPARE(box->isChecked(), dark);
 
     QCOMPARE(Theme::isDark(), dark);
-    QCOMPARE(QSettings(QStringLiteral("Orbelle"), QStringLiteral("Vireta")).value(QStringLiteral("darkMode")).toBool(), dark);
+    QCOMPARE(Theme::openSettings()->value(QStringLiteral("darkMode")).toBool(), dark);
     QCOMPARE(qApp->styleSheet(), Theme::styleSheet());
     QCOMPARE(QApplication::palette().color(QPalette::Window), dark ? QColor(0x1C, 0x1C, 0x1E) : fusionPalette().color(QPalette::Window));
 

@@ -17,16 +17,13 @@ namespace {
 bool darkCached = false;
 bool darkInit = false;
 
-const QString organisation = QStringLiteral("Orbelle");
-const QString application = QStringLiteral("Vireta");
 const QString darkModeKey = QStringLiteral("darkMode");
 
 bool readDark()
 {
     if (darkInit)
         return darkCached;
-    const QSettings settings(organisation, application);
-    darkCached = settings.value(darkModeKey, false).toBool();
+    darkCached = openSettings()->value(darkModeKey, false).toBool();
     darkInit = true;
     return darkCached;
 }
@@ -59,6 +56,11 @@ QPalette darkPalette()
 
 } // namespace
 
+std::unique_ptr<QSettings> openSettings()
+{
+    return std::make_unique<QSettings>(QStringLiteral("Orbelle"), QStringLiteral("Vireta"));
+}
+
 bool isDark()
 {
     return readDark();
@@ -69,8 +71,7 @@ void setDark(bool dark)
     // The cache rules for the rest of the run even if the write below fails.
     darkCached = dark;
     darkInit = true;
-    QSettings settings(organisation, application);
-    settings.setValue(darkModeKey, dark);
+    openSettings()->setValue(darkModeKey, dark);
 }
 
 QString styleSheet()
