@@ -8,6 +8,7 @@
 
 #include "mainwindow.h"
 #include "startup.h"
+#include "testsupport.h"
 #include "theme.h"
 #include "windowdriver.h"
 
@@ -61,9 +62,8 @@ private:
 void BenchInteraction::initTestCase()
 {
     window = std::make_unique<MainWindow>();
-    window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-    driver = std::make_unique<WindowDriver>(window.get());
+    driver = showWithDriver(window.get());
+    QVERIFY(driver);
     QVERIFY(driver->card);
     settle();
 }

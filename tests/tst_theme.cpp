@@ -333,10 +333,9 @@ void TestTheme::toggleRecoloursTheWindow()
     Theme::setDark(!dark);
     Theme::apply(qApp);
     MainWindow window;
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    WindowDriver driver(&window);
-    QCheckBox *box = driver.checkBox(QStringLiteral("Dark Mode"));
+    const auto driver = showWithDriver(&window);
+    QVERIFY(driver);
+    QCheckBox *box = driver->checkBox(QStringLiteral("Dark Mode"));
     QCOMPARE(box->isChecked(), !dark);
     QTest::mouseClick(box, Qt::LeftButton);
     QCOMPARE(box->isChecked(), dark);
@@ -346,14 +345,14 @@ void TestTheme::toggleRecoloursTheWindow()
     QCOMPARE(qApp->styleSheet(), Theme::styleSheet());
     QCOMPARE(QApplication::palette().color(QPalette::Window), dark ? QColor(0x1C, 0x1C, 0x1E) : fusionPalette().color(QPalette::Window));
 
-    QCOMPARE(driver.card->styleSheet(), card);
-    QCOMPARE(driver.button(QStringLiteral("7"))->styleSheet(), digitKey);
-    QCOMPARE(driver.button(QStringLiteral("."))->styleSheet(), digitKey);
-    QCOMPARE(driver.button(QStringLiteral("C"))->styleSheet(), functionKey);
-    QCOMPARE(driver.backspaceKey()->styleSheet(), functionKey);
-    QCOMPARE(driver.button(QStringLiteral("="))->styleSheet(), equalsKey);
+    QCOMPARE(driver->card->styleSheet(), card);
+    QCOMPARE(driver->button(QStringLiteral("7"))->styleSheet(), digitKey);
+    QCOMPARE(driver->button(QStringLiteral("."))->styleSheet(), digitKey);
+    QCOMPARE(driver->button(QStringLiteral("C"))->styleSheet(), functionKey);
+    QCOMPARE(driver->backspaceKey()->styleSheet(), functionKey);
+    QCOMPARE(driver->button(QStringLiteral("="))->styleSheet(), equalsKey);
     QCOMPARE(window.findChild<QPushButton *>(QStringLiteral("helpButton"))->styleSheet(), helpButton);
-    QCOMPARE(driver.cardLabel(0)->styleSheet(), caption);
+    QCOMPARE(driver->cardLabel(0)->styleSheet(), caption);
 }
 
 void TestTheme::toggleTwiceRestoresEverySheet()
