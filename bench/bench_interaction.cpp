@@ -14,7 +14,6 @@
 
 #include <QApplication>
 #include <QSettings>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -147,18 +146,7 @@ void BenchInteraction::themeToggle()
     QVERIFY2(counter.paints >= toggles, qPrintable(QString::number(counter.paints)));
 }
 
-int main(int argc, char *argv[])
-{
-    // The toggle writes the preference: keep it away from the user's own.
-    QTemporaryDir configHome;
-    if (!configHome.isValid())
-        return 1;
-    qputenv("XDG_CONFIG_HOME", configHome.path().toLocal8Bit());
-    Startup::prepareToolkit();
-    QApplication app(argc, argv);
-    Startup::configure(&app);
-    BenchInteraction bench;
-    return QTest::qExec(&bench, argc, argv);
-}
+// The toggle writes the preference: the test main keeps it away from the user's own.
+VIRETA_GUI_TEST_MAIN(BenchInteraction)
 
 #include "bench_interaction.moc"

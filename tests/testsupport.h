@@ -18,11 +18,14 @@
 
 // Runs a GUI test class with the program's own start-up settings (font,
 // style, theme) and a settings store in a fresh folder, so no test ever
-// reads or writes a real user's preference.
+// reads or writes a real user's preference. Without that folder it stops:
+// an empty XDG_CONFIG_HOME would mean the user's own.
 #define VIRETA_GUI_TEST_MAIN(TestClass)                                        \
     int main(int argc, char *argv[])                                           \
     {                                                                          \
         QTemporaryDir configHome;                                              \
+        if (!configHome.isValid())                                             \
+            return 1;                                                          \
         qputenv("XDG_CONFIG_HOME", configHome.path().toLocal8Bit());           \
         Startup::prepareToolkit();                                             \
         QApplication app(argc, argv);                                          \
