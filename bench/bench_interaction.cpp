@@ -8,12 +8,12 @@
 
 #include "mainwindow.h"
 #include "startup.h"
+#include "testsupport.h"
 #include "theme.h"
 #include "windowdriver.h"
 
 #include <QApplication>
 #include <QSettings>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -41,6 +41,30 @@ void settle()
     QCoreApplication::sendPostedEvents();
 }
 
+// What a measured run of clicks did: the clicks made, and the paint events
+// that reached the watched widget meanwhile.
+struct Clicks {
+    int made = 0;
+    int paints = 0;
+};
+
+// The measured block: clicks first and second in turn, each settled before
+// the next, while counting the paints that reach watched.
+Clicks benchmarkClicks(QWidget *first, QWidget *second, QWidget *watched)
+{
+    PaintCounter counter;
+    watched->installEventFilter(&counter);
+    Clicks clicks;
+    QBENCHMARK {
+        QTest::mouseClick(clicks.made % 2 == 0 ? first : second, Qt::LeftButton);
+        settle();
+        ++clicks.made;
+    }
+    watched->removeEventFilter(&counter);
+    clicks.paints = counter.paints;
+    return clicks;
+}
+
 } // namespace
 
 class BenchInteraction : public QObject
@@ -61,9 +85,8 @@ private:
 void BenchInteraction::initTestCase()
 {
     window = std::make_unique<MainWindow>();
-    window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-    driver = std::make_unique<WindowDriver>(window.get());
+    driver = showWithDriver(window.get());
+    QVERIFY(driver);
     QVERIFY(driver->card);
     settle();
 }
@@ -77,19 +100,11 @@ void BenchInteraction::keyPress()
     settle();
 
     // Seven and backspace alternate so that every press changes the display.
-    PaintCounter counter;
-    driver->cardLabel(1)->installEventFilter(&counter);
-    int presses = 0;
-    QBENCHMARK {
-        QTest::mouseClick(presses % 2 == 0 ? seven : backspace, Qt::LeftButton);
-        settle();
-        ++presses;
-    }
-    driver->cardLabel(1)->removeEventFilter(&counter);
+    const Clicks presses = benchmarkClicks(seven, backspace, driver->cardLabel(1));
 
-    QCOMPARE(driver->inputValue(), presses % 2 == 0 ? QStringLiteral("0") : QStringLiteral("7"));
+    QCOMPARE(driver->inputValue(), presses.made % 2 == 0 ? QStringLiteral("0") : QStringLiteral("7"));
     // Each press repainted the entry.
-    QCOMPARE(counter.paints, presses);
+    QCOMPARE(presses.paints, presses.made);
 }
 
 void BenchInteraction::equals()
@@ -106,19 +121,11 @@ void BenchInteraction::equals()
 
     // "=" alternates with a digit, which starts a new entry and clears the
     // results, so that every "=" computes and shows them again.
-    PaintCounter counter;
-    driver->cardLabel(3)->installEventFilter(&counter);
-    int presses = 0;
-    QBENCHMARK {
-        QTest::mouseClick(presses % 2 == 0 ? equalsKey : seven, Qt::LeftButton);
-        settle();
-        ++presses;
-    }
-    driver->cardLabel(3)->removeEventFilter(&counter);
+    const Clicks presses = benchmarkClicks(equalsKey, seven, driver->cardLabel(3));
 
     // 7 mg/dl is (7 + 46.7) / 28.7 = 1.87 % NGSP.
-    QCOMPARE(driver->result1(), presses % 2 == 0 ? QStringLiteral("0") : QStringLiteral("1.87"));
-    QCOMPARE(counter.paints, presses);
+    QCOMPARE(driver->result1(), presses.made % 2 == 0 ? QStringLiteral("0") : QStringLiteral("1.87"));
+    QCOMPARE(presses.paints, presses.made);
 }
 
 void BenchInteraction::themeToggle()
@@ -127,39 +134,19 @@ void BenchInteraction::themeToggle()
     QVERIFY(dark);
     const bool startedDark = dark->isChecked();
 
-    int toggles = 0;
-    PaintCounter counter;
-    driver->card->installEventFilter(&counter);
-    QBENCHMARK {
-        QTest::mouseClick(dark, Qt::LeftButton);
-        settle();
-        ++toggles;
-    }
-    driver->card->removeEventFilter(&counter);
+    const Clicks toggles = benchmarkClicks(dark, dark, driver->card);
 
-    const bool nowDark = startedDark != (toggles % 2 == 1);
+    const bool nowDark = startedDark != (toggles.made % 2 == 1);
     QCOMPARE(dark->isChecked(), nowDark);
     QCOMPARE(Theme::isDark(), nowDark);
-    QCOMPARE(QSettings(QStringLiteral("Orbelle"), QStringLiteral("Vireta")).value(QStringLiteral("darkMode")).toBool(),
-             nowDark);
+    QCOMPARE(Theme::openSettings()->value(QStringLiteral("darkMode")).toBool(), nowDark);
     QVERIFY(driver->card->styleSheet().contains(nowDark ? QStringLiteral("#2C2C2E") : QStringLiteral("#9A9A9A")));
     // Every toggle repainted the display card (once for the application
     // sheet and palette, once for the window's own sheets, or both at once).
-    QVERIFY2(counter.paints >= toggles, qPrintable(QString::number(counter.paints)));
+    QVERIFY2(toggles.paints >= toggles.made, qPrintable(QString::number(toggles.paints)));
 }
 
-int main(int argc, char *argv[])
-{
-    // The toggle writes the preference: keep it away from the user's own.
-    QTemporaryDir configHome;
-    if (!configHome.isValid())
-        return 1;
-    qputenv("XDG_CONFIG_HOME", configHome.path().toLocal8Bit());
-    Startup::prepareToolkit();
-    QApplication app(argc, argv);
-    Startup::configure(&app);
-    BenchInteraction bench;
-    return QTest::qExec(&bench, argc, argv);
-}
+// The toggle writes the preference: the test main keeps it away from the user's own.
+VIRETA_GUI_TEST_MAIN(BenchInteraction)
 
 #include "bench_interaction.moc"

@@ -3,19 +3,25 @@
 
 #pragma once
 
+#include "theme.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSettings>
 #include <QStringList>
 
 // The theme preference is read once per process, so every stored value and
 // every fault needs a process of its own: these run tests/themeprobe in a
 // configuration folder of the test's choosing.
 
+// The program's settings file under the configuration folder home: QSettings
+// keeps an organisation's application store as ORGANISATION/APPLICATION.conf.
 inline QString settingsPath(const QString &home)
 {
-    return home + QStringLiteral("/Orbelle/Vireta.conf");
+    const std::unique_ptr<QSettings> store = Theme::openSettings();
+    return home + u'/' + store->organizationName() + u'/' + store->applicationName() + QStringLiteral(".conf");
 }
 
 inline bool writeFile(const QString &path, const QByteArray &content)

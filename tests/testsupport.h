@@ -3,6 +3,9 @@
 
 #pragma once
 
+#include "startup.h"
+#include "windowdriver.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QPointer>
@@ -11,14 +14,18 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 
 // Runs a GUI test class with the program's own start-up settings (font,
 // style, theme) and a settings store in a fresh folder, so no test ever
-// reads or writes a real user's preference.
+// reads or writes a real user's preference. Without that folder it stops:
+// an empty XDG_CONFIG_HOME would mean the user's own.
 #define VIRETA_GUI_TEST_MAIN(TestClass)                                        \
     int main(int argc, char *argv[])                                           \
     {                                                                          \
         QTemporaryDir configHome;                                              \
+        if (!configHome.isValid())                                             \
+            return 1;                                                          \
         qputenv("XDG_CONFIG_HOME", configHome.path().toLocal8Bit());           \
         Startup::prepareToolkit();                                             \
         QApplication app(argc, argv);                                          \
@@ -27,6 +34,16 @@
         QTEST_SET_MAIN_SOURCE_PATH                                             \
         return QTest::qExec(&test, argc, argv);                                \
     }
+
+// Shows window, waits until it is on screen and returns a driver to work it;
+// null if it never got there, which the caller checks with QVERIFY.
+inline std::unique_ptr<WindowDriver> showWithDriver(MainWindow *window)
+{
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window))
+        return nullptr;
+    return std::make_unique<WindowDriver>(window);
+}
 
 // What became of the modal dialog that actWhileModal waited for.
 struct ModalRun {

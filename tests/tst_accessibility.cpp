@@ -93,9 +93,8 @@ void TestAccessibility::init()
     speech = std::make_unique<SpeechRecorder>();
     qApp->installEventFilter(speech.get());
     window = new MainWindow;
-    window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window));
-    driver = std::make_unique<WindowDriver>(window);
+    driver = showWithDriver(window);
+    QVERIFY(driver);
 }
 
 void TestAccessibility::cleanup()

@@ -100,10 +100,9 @@ void TestDesktopTheme::keepsItsLookThroughADesktopThemeChange()
     QFETCH(int, darkModeClicks);
 
     MainWindow window;
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    const WindowDriver driver(&window);
-    QCheckBox *darkMode = driver.checkBox(u"Dark Mode"_s);
+    const auto driver = showWithDriver(&window);
+    QVERIFY(driver);
+    QCheckBox *darkMode = driver->checkBox(u"Dark Mode"_s);
     QVERIFY(darkMode);
     // The theme is the application's: start every row from the light one.
     if (darkMode->isChecked())
@@ -111,7 +110,7 @@ void TestDesktopTheme::keepsItsLookThroughADesktopThemeChange()
     for (int click = 0; click < darkModeClicks; ++click)
         QTest::mouseClick(darkMode, Qt::LeftButton);
     QCOMPARE(darkMode->isChecked(), darkModeClicks % 2 == 1);
-    QVERIFY(driver.perform(u"eAG 7 ="_s));
+    QVERIFY(driver->perform(u"eAG 7 ="_s));
 
     HelpDialog help(&window);
     help.show();

@@ -11,7 +11,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDesktopServices>
-#include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -19,8 +18,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -172,7 +169,6 @@ class TestHelpDialog : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void init();
 
     void itemsInOrder_data();
@@ -190,11 +186,6 @@ private slots:
     void openAndCloseFromMainWindow();
     void reopeningBuildsAFreshDialog();
 };
-
-void TestHelpDialog::initTestCase()
-{
-    QApplication::setStyle(u"Fusion"_s);
-}
 
 void TestHelpDialog::init()
 {
@@ -612,19 +603,6 @@ void TestHelpDialog::reopeningBuildsAFreshDialog()
     QCOMPARE(scrollPosition, 0);
 }
 
-int main(int argc, char *argv[])
-{
-    // The main window reads the theme preference; keep it away from the user's own.
-    QStandardPaths::setTestModeEnabled(true);
-    QTemporaryDir configHome;
-    if (!configHome.isValid())
-        return 1;
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(configHome.path()));
-
-    QApplication app(argc, argv);
-    TestHelpDialog test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
-}
+VIRETA_GUI_TEST_MAIN(TestHelpDialog)
 
 #include "tst_helpdialog.moc"

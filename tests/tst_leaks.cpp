@@ -84,9 +84,8 @@ private:
 void TestLeaks::initTestCase()
 {
     window = std::make_unique<MainWindow>();
-    window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-    driver = std::make_unique<WindowDriver>(window.get());
+    driver = showWithDriver(window.get());
+    QVERIFY(driver);
     QVERIFY(driver->button(QStringLiteral("?")));
     QVERIFY(driver->checkBox(QStringLiteral("Dark Mode")));
     // One round of each first, so that whatever the toolkit sets up once on

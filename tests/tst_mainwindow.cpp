@@ -55,9 +55,8 @@ void TestMainWindow::initTestCase()
 void TestMainWindow::init()
 {
     window = new MainWindow;
-    window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window));
-    driver = std::make_unique<WindowDriver>(window);
+    driver = showWithDriver(window);
+    QVERIFY(driver);
 }
 
 void TestMainWindow::cleanup()

@@ -278,23 +278,22 @@ void TestRandomKeys::randomSequencesFollowTheRules()
     qInfo("VIRETA_RANDOM_SEED=%llu VIRETA_RANDOM_SEQUENCES=%d", seed, sequences);
 
     MainWindow window;
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    const WindowDriver driver(&window);
+    const auto driver = showWithDriver(&window);
+    QVERIFY(driver);
     std::array<QAbstractButton *, Units + 1> targets{};
     for (int d = 0; d <= 9; ++d)
-        targets[Digit0 + d] = driver.button(QString::number(d));
-    targets[Point] = driver.button(QStringLiteral("."));
-    targets[Backspace] = driver.backspaceKey();
-    targets[Clear] = driver.button(QStringLiteral("C"));
-    targets[Equals] = driver.button(QStringLiteral("="));
-    targets[ModeEAG] = driver.button(QStringLiteral("Calculate eAG"));
-    targets[ModeHbA1c] = driver.button(QStringLiteral("Calculate HbA1c"));
-    targets[Units] = driver.checkBox(QStringLiteral("UK (IFCC)"));
+        targets[Digit0 + d] = driver->button(QString::number(d));
+    targets[Point] = driver->button(QStringLiteral("."));
+    targets[Backspace] = driver->backspaceKey();
+    targets[Clear] = driver->button(QStringLiteral("C"));
+    targets[Equals] = driver->button(QStringLiteral("="));
+    targets[ModeEAG] = driver->button(QStringLiteral("Calculate eAG"));
+    targets[ModeHbA1c] = driver->button(QStringLiteral("Calculate HbA1c"));
+    targets[Units] = driver->checkBox(QStringLiteral("UK (IFCC)"));
     for (QAbstractButton *target : targets)
         QVERIFY(target);
-    const std::array<QLabel *, 6> labels = {driver.cardLabel(0), driver.cardLabel(1), driver.cardLabel(2),
-                                            driver.cardLabel(3), driver.cardLabel(4), driver.cardLabel(5)};
+    const std::array<QLabel *, 6> labels = {driver->cardLabel(0), driver->cardLabel(1), driver->cardLabel(2),
+                                            driver->cardLabel(3), driver->cardLabel(4), driver->cardLabel(5)};
     for (QLabel *label : labels)
         QVERIFY(label);
 

@@ -29,11 +29,6 @@ enum Fault {
     SymlinkLoop,        // unreadable for root too
 };
 
-QString folderPath(const QString &home)
-{
-    return home + QStringLiteral("/Orbelle");
-}
-
 // Every entry under home with its kind and content, to show that nothing
 // was written, replaced or created.
 QStringList snapshot(const QString &home)
@@ -156,8 +151,8 @@ void TestSettingsFaults::windowAndToggles()
 
     QTemporaryDir home;
     QVERIFY(home.isValid());
-    const QString folder = folderPath(home.path());
     const QString file = settingsPath(home.path());
+    const QString folder = QFileInfo(file).path();
     switch (Fault(fault)) {
     case FileWhereFolderIs:
         QVERIFY(writeFile(folder, content));
@@ -167,7 +162,7 @@ void TestSettingsFaults::windowAndToggles()
         break;
     case SymlinkLoop:
         QVERIFY(QDir().mkpath(folder));
-        QVERIFY(QFile::link(QStringLiteral("Vireta.conf"), file));
+        QVERIFY(QFile::link(QFileInfo(file).fileName(), file));
         break;
     case ReadOnlyConfigHome:
         break;

@@ -48,6 +48,7 @@ class TestTheme : public QObject
 private slots:
     void preferenceIsReadOnce();
     void writeReachesOtherReaders();
+    void storeKeepsItsPlace();
     void storedValues_data();
     void storedValues();
     void unusableStore_data();
@@ -71,7 +72,7 @@ void TestTheme::preferenceIsReadOnce()
 {
     // Start-up already read the empty store; a later change on disk is not seen.
     QVERIFY(!Theme::isDark());
-    QSettings(QStringLiteral("Orbelle"), QStringLiteral("Vireta")).setValue(QStringLiteral("darkMode"), true);
+    Theme::openSettings()->setValue(QStringLiteral("darkMode"), true);
     QVERIFY(!Theme::isDark());
     Theme::setDark(false);
     QVERIFY(!Theme::isDark());
@@ -82,10 +83,18 @@ void TestTheme::writeReachesOtherReaders()
     Theme::setDark(true);
     QVERIFY(Theme::isDark());
     // Both another settings object and a second process see it at once.
-    QCOMPARE(QSettings(QStringLiteral("Orbelle"), QStringLiteral("Vireta")).value(QStringLiteral("darkMode")).toBool(), true);
+    QCOMPARE(Theme::openSettings()->value(QStringLiteral("darkMode")).toBool(), true);
     QCOMPARE(runProbe(configHome(), {QStringLiteral("read")}), QStringList{QStringLiteral("dark")});
     Theme::setDark(false);
     QCOMPARE(runProbe(configHome(), {QStringLiteral("read")}), QStringList{QStringLiteral("light")});
+}
+
+void TestTheme::storeKeepsItsPlace()
+{
+    // A user's choice must outlive an upgrade: the store stays where earlier
+    // releases kept it, and the tests write the very file the program opens.
+    QCOMPARE(settingsPath(QStringLiteral("/home")), QStringLiteral("/home/Orbelle/Vireta.conf"));
+    QCOMPARE(Theme::openSettings()->fileName(), settingsPath(configHome()));
 }
 
 void TestTheme::storedValues_data()
@@ -118,24 +127,24 @@ void TestTheme::storedValues()
 
 void TestTheme::unusableStore_data()
 {
-    QTest::addColumn<QString>("obstacle");
+    QTest::addColumn<bool>("folderForFile");
 
     // Permissions do not stop the root user that CI runs as, so the store is
     // made unusable by putting the wrong kind of entry in its place.
-    QTest::newRow("folder where the file should be") << "Orbelle/Vireta.conf";
-    QTest::newRow("file where the folder should be") << "Orbelle";
+    QTest::newRow("folder where the file should be") << true;
+    QTest::newRow("file where the folder should be") << false;
 }
 
 void TestTheme::unusableStore()
 {
-    QFETCH(QString, obstacle);
+    QFETCH(bool, folderForFile);
 
     QTemporaryDir home;
-    const QString path = home.path() + u'/' + obstacle;
-    if (obstacle.endsWith(u".conf"))
+    const QString path = settingsPath(home.path());
+    if (folderForFile)
         QVERIFY(QDir().mkpath(path));
     else
-        QVERIFY(writeFile(path, "not a folder"));
+        QVERIFY(writeFile(QFileInfo(path).path(), "not a folder"));
 
     // Unreadable means light; a failed write still holds for the run.
     QCOMPARE(runProbe(home.path(), {QStringLiteral("read"), QStringLiteral("set-dark"), QStringLiteral("read")}),
@@ -248,14 +257,18 @@ void TestTheme::colorRecords_data()
     QTest::addColumn<bool>("dark");
     QTest::addColumn<QStringList>("record");
 
-    // Card, digit key, function key, pressed key, accent, primary text,
-    // secondary text, help border, help background, pressed help button.
     QTest::newRow("light") << false
-                           << QStringList{"#9A9A9A", "#E5E5EA", "#AEAEB2", "#C7C7CC", "#007AFF", "#000000",
-                                          "#333333", "#CCCCCC", "#FFFFFF", "#E5E5EA"};
+                           << QStringList{"cardBackground #9A9A9A", "digitKeyBackground #E5E5EA",
+                                          "functionKeyBackground #AEAEB2", "keyPressedBackground #C7C7CC",
+                                          "accent #007AFF", "primaryText #000000", "secondaryText #333333",
+                                          "helpBorder #CCCCCC", "helpBackground #FFFFFF",
+                                          "helpPressedBackground #E5E5EA"};
     QTest::newRow("dark") << true
-                          << QStringList{"#2C2C2E", "#3A3A3C", "#545458", "#48484A", "#0A84FF", "#FFFFFF",
-                                         "#AEAEB2", "#545458", "#3A3A3C", "#2C2C2E"};
+                          << QStringList{"cardBackground #2C2C2E", "digitKeyBackground #3A3A3C",
+                                         "functionKeyBackground #545458", "keyPressedBackground #48484A",
+                                         "accent #0A84FF", "primaryText #FFFFFF", "secondaryText #AEAEB2",
+                                         "helpBorder #545458", "helpBackground #3A3A3C",
+                                         "helpPressedBackground #2C2C2E"};
 }
 
 // The window's own colours for each theme, against the values it must draw.
@@ -265,9 +278,16 @@ void TestTheme::colorRecords()
     QFETCH(QStringList, record);
 
     const auto fields = [](const Theme::Colors &c) {
-        return QStringList{c.cardBackground, c.digitKeyBackground, c.functionKeyBackground,
-                           c.keyPressedBackground, c.accent, c.primaryText, c.secondaryText,
-                           c.helpBorder, c.helpBackground, c.helpPressedBackground};
+        return QStringList{"cardBackground " + c.cardBackground,
+                           "digitKeyBackground " + c.digitKeyBackground,
+                           "functionKeyBackground " + c.functionKeyBackground,
+                           "keyPressedBackground " + c.keyPressedBackground,
+                           "accent " + c.accent,
+                           "primaryText " + c.primaryText,
+                           "secondaryText " + c.secondaryText,
+                           "helpBorder " + c.helpBorder,
+                           "helpBackground " + c.helpBackground,
+                           "helpPressedBackground " + c.helpPressedBackground};
     };
     Theme::setDark(dark);
     QCOMPARE(fields(Theme::colors()), record);
@@ -313,27 +333,26 @@ void TestTheme::toggleRecoloursTheWindow()
     Theme::setDark(!dark);
     Theme::apply(qApp);
     MainWindow window;
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    WindowDriver driver(&window);
-    QCheckBox *box = driver.checkBox(QStringLiteral("Dark Mode"));
+    const auto driver = showWithDriver(&window);
+    QVERIFY(driver);
+    QCheckBox *box = driver->checkBox(QStringLiteral("Dark Mode"));
     QCOMPARE(box->isChecked(), !dark);
     QTest::mouseClick(box, Qt::LeftButton);
     QCOMPARE(box->isChecked(), dark);
 
     QCOMPARE(Theme::isDark(), dark);
-    QCOMPARE(QSettings(QStringLiteral("Orbelle"), QStringLiteral("Vireta")).value(QStringLiteral("darkMode")).toBool(), dark);
+    QCOMPARE(Theme::openSettings()->value(QStringLiteral("darkMode")).toBool(), dark);
     QCOMPARE(qApp->styleSheet(), Theme::styleSheet());
     QCOMPARE(QApplication::palette().color(QPalette::Window), dark ? QColor(0x1C, 0x1C, 0x1E) : fusionPalette().color(QPalette::Window));
 
-    QCOMPARE(driver.card->styleSheet(), card);
-    QCOMPARE(driver.button(QStringLiteral("7"))->styleSheet(), digitKey);
-    QCOMPARE(driver.button(QStringLiteral("."))->styleSheet(), digitKey);
-    QCOMPARE(driver.button(QStringLiteral("C"))->styleSheet(), functionKey);
-    QCOMPARE(driver.backspaceKey()->styleSheet(), functionKey);
-    QCOMPARE(driver.button(QStringLiteral("="))->styleSheet(), equalsKey);
+    QCOMPARE(driver->card->styleSheet(), card);
+    QCOMPARE(driver->button(QStringLiteral("7"))->styleSheet(), digitKey);
+    QCOMPARE(driver->button(QStringLiteral("."))->styleSheet(), digitKey);
+    QCOMPARE(driver->button(QStringLiteral("C"))->styleSheet(), functionKey);
+    QCOMPARE(driver->backspaceKey()->styleSheet(), functionKey);
+    QCOMPARE(driver->button(QStringLiteral("="))->styleSheet(), equalsKey);
     QCOMPARE(window.findChild<QPushButton *>(QStringLiteral("helpButton"))->styleSheet(), helpButton);
-    QCOMPARE(driver.cardLabel(0)->styleSheet(), caption);
+    QCOMPARE(driver->cardLabel(0)->styleSheet(), caption);
 }
 
 void TestTheme::toggleTwiceRestoresEverySheet()

@@ -17,16 +17,13 @@ namespace {
 bool darkCached = false;
 bool darkInit = false;
 
-const QString organisation = QStringLiteral("Orbelle");
-const QString application = QStringLiteral("Vireta");
 const QString darkModeKey = QStringLiteral("darkMode");
 
 bool readDark()
 {
     if (darkInit)
         return darkCached;
-    const QSettings settings(organisation, application);
-    darkCached = settings.value(darkModeKey, false).toBool();
+    darkCached = openSettings()->value(darkModeKey, false).toBool();
     darkInit = true;
     return darkCached;
 }
@@ -59,6 +56,11 @@ QPalette darkPalette()
 
 } // namespace
 
+std::unique_ptr<QSettings> openSettings()
+{
+    return std::make_unique<QSettings>(QStringLiteral("Orbelle"), QStringLiteral("Vireta"));
+}
+
 bool isDark()
 {
     return readDark();
@@ -69,8 +71,7 @@ void setDark(bool dark)
     // The cache rules for the rest of the run even if the write below fails.
     darkCached = dark;
     darkInit = true;
-    QSettings settings(organisation, application);
-    settings.setValue(darkModeKey, dark);
+    openSettings()->setValue(darkModeKey, dark);
 }
 
 QString styleSheet()
@@ -83,20 +84,28 @@ QString styleSheet()
 
 Colors colors()
 {
-    if (isDark()) {
-        return {
-            QStringLiteral("#2C2C2E"), QStringLiteral("#3A3A3C"), QStringLiteral("#545458"),
-            QStringLiteral("#48484A"), QStringLiteral("#0A84FF"), QStringLiteral("#FFFFFF"),
-            QStringLiteral("#AEAEB2"), QStringLiteral("#545458"), QStringLiteral("#3A3A3C"),
-            QStringLiteral("#2C2C2E"),
-        };
-    }
-    return {
-        QStringLiteral("#9A9A9A"), QStringLiteral("#E5E5EA"), QStringLiteral("#AEAEB2"),
-        QStringLiteral("#C7C7CC"), QStringLiteral("#007AFF"), QStringLiteral("#000000"),
-        QStringLiteral("#333333"), QStringLiteral("#CCCCCC"), QStringLiteral("#FFFFFF"),
-        QStringLiteral("#E5E5EA"),
+    // Each colour by name, light and dark side by side.
+    static const struct {
+        QString Colors::*field;
+        const char *light;
+        const char *dark;
+    } table[] = {
+        {&Colors::cardBackground, "#9A9A9A", "#2C2C2E"},
+        {&Colors::digitKeyBackground, "#E5E5EA", "#3A3A3C"},
+        {&Colors::functionKeyBackground, "#AEAEB2", "#545458"},
+        {&Colors::keyPressedBackground, "#C7C7CC", "#48484A"},
+        {&Colors::accent, "#007AFF", "#0A84FF"},
+        {&Colors::primaryText, "#000000", "#FFFFFF"},
+        {&Colors::secondaryText, "#333333", "#AEAEB2"},
+        {&Colors::helpBorder, "#CCCCCC", "#545458"},
+        {&Colors::helpBackground, "#FFFFFF", "#3A3A3C"},
+        {&Colors::helpPressedBackground, "#E5E5EA", "#2C2C2E"},
     };
+    const bool dark = isDark();
+    Colors record;
+    for (const auto &colour : table)
+        record.*colour.field = QString::fromLatin1(dark ? colour.dark : colour.light);
+    return record;
 }
 
 void apply(QApplication *app)

@@ -5,7 +5,10 @@
 
 #include <QString>
 
+#include <memory>
+
 class QApplication;
+class QSettings;
 
 namespace Theme {
 
@@ -22,6 +25,11 @@ struct Colors {
     QString helpBackground;
     QString helpPressedBackground;
 };
+
+// The settings store that keeps the preference: QSettings' user store for
+// this organisation and application, the file Orbelle/Vireta.conf in the
+// user's configuration folder. The tests open it here too.
+std::unique_ptr<QSettings> openSettings();
 
 // The stored dark-mode preference, read once per process and cached.
 bool isDark();
