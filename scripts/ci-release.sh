@@ -13,7 +13,8 @@
 #                   README's test command, scripts/test.sh
 # --orca-for PROGRAM  also the screen-reader test of PROGRAM, built on this
 #                   machine, heard by that release's Orca (Qt 6.4 with Orca 48
-#                   is what Ubuntu 24.04 pairs)
+#                   is what Ubuntu 24.04 pairs); build/app/vireta is built
+#                   first (scripts/setup.sh vireta) if it is not there
 # --arch ARCH       the release on another Debian architecture: the same as
 #                   sh scripts/ci-arch.sh RELEASE ARCH
 set -eu
@@ -29,7 +30,7 @@ checks=""
 while [ $# -gt 0 ]; do
     case "$1" in
         --arch) arch=$2; shift ;;
-        --orca-for) orca_for=$(realpath "$2"); shift ;;
+        --orca-for) orca_for=$(realpath -m "$2"); shift ;;
         -*) echo "unknown option $1; $usage" >&2; exit 2 ;;
         *) [ -f "$1" ] || { echo "no script $1" >&2; exit 2; }; checks="$checks $1" ;;
     esac
@@ -41,6 +42,10 @@ if [ -n "$arch" ]; then
     exec sh scripts/ci-arch.sh "$release" "$arch"
 fi
 [ "$(id -u)" -eq 0 ] || { echo "$0 makes a Debian root: run it as root" >&2; exit 1; }
+if [ -n "$orca_for" ] && [ ! -x "$orca_for" ]; then
+    [ "$orca_for" = "$PWD/build/app/vireta" ] || fail "no program at $orca_for to hear with Debian $release's Orca"
+    sh scripts/setup.sh vireta
+fi
 sh scripts/install-missing.sh debootstrap git util-linux
 . scripts/release-root.sh
 release_root "$release"
