@@ -19,7 +19,8 @@
 # stage compares two builds already, and every test but the screen reader's
 # and the installed window's, whose Orca and X session would take most of
 # the stage under emulation while what they check does not change with the
-# architecture: the figures spoken are the ones the window tests read.
+# architecture: the figures spoken are the ones the window tests read. The
+# random key test types a tenth of its sequences.
 # ARCH is Debian's name for the architecture (arm64, i386, riscv64, ...).
 # Compiling under emulation is many times slower than the cross compiler,
 # which is the same GCC release built for this machine and gives the same
@@ -171,10 +172,12 @@ aroot_made=""
 run_in "$aroot" "$acache/apt" "$(install_in ./build-deb/vireta_*_"$arch".deb) && dpkg-query -W vireta"
 # Under emulation the longest suites take many times their usual time. The
 # screen-reader test, Orca and its session being of ARCH as well, is
-# required to run, but for a quick run.
+# required to run, but for a quick run. A quick run also types a tenth of
+# the random key sequences: the window's rules they follow do not change
+# with the processor, and every figure is checked by the keypad's digest.
 run_in "$aroot" "$acache/apt" "uname -m && QTEST_FUNCTION_TIMEOUT=1800000 QT_QPA_PLATFORM=offscreen \
-    VIRETA_SCREENREADER_REQUIRED=1 ctest --test-dir build --output-on-failure -j2 --timeout 1800 \
-    ${quick:+-E '^screenreader\$'}"
+    VIRETA_SCREENREADER_REQUIRED=1 ${quick:+VIRETA_RANDOM_SEQUENCES=250} \
+    ctest --test-dir build --output-on-failure -j2 --timeout 1800 ${quick:+-E '^screenreader\$'}"
 # The package's own test of the installed program: its window, and the
 # figures typed on it.
 [ -n "$quick" ] || run_in "$aroot" "$acache/apt" "python3 debian/tests/window"
