@@ -119,16 +119,20 @@ grep -E '^build-deb/.*deb$' "$root/src/package.log"
 phase "Debian $release: the README's build, for $arch"
 in_root "$cross sh scripts/setup.sh >/src/build.log 2>&1" || { cat "$root/src/build.log"; exit 1; }
 tail -n 3 "$root/src/build.log"
-# Any warning fails, but three notes of the tools around the package's
+# Any warning fails, but four notes of the tools around the package's
 # build: dpkg-architecture's that this machine's compiler is not ARCH's,
 # dpkg-shlibdeps' that a library path is diverted (Debian 13 diverts the
-# dynamic loader's old path on some architectures, arm64 among them), and
+# dynamic loader's old path on some architectures, arm64 among them), its
+# note on arm's EABI (armhf, armel) that it finds libstdc++'s
+# __aeabi_atexit, of version CXXABI_ARM_1.3.3, in no library (the program
+# links and runs; Debian's own arm builds of C++ programs show the same), and
 # CMake's that the project uses not every variable debhelper sets.
 if awk '/^CMake Warning:$/ { held = $0; next }
         held != "" { if ($0 !~ /^  Manually-specified variables were not used by the project:$/) print held; held = "" }
         { print }' "$root/src/package.log" "$root/src/build.log" \
     | grep -iE 'warning' \
-    | grep -vE '^dpkg-architecture: warning: specified GNU system type|^dpkg-shlibdeps: warning: diversions involved'; then
+    | grep -vE '^dpkg-architecture: warning: specified GNU system type|^dpkg-shlibdeps: warning: diversions involved' \
+    | grep -vE '^dpkg-shlibdeps: warning: .* unresolvable reference to symbol __aeabi_atexit@CXXABI_ARM_1\.3\.3: ' ; then
     fail "the build for $arch warns"
 fi
 echo "builds for $arch: no warning"
