@@ -166,8 +166,11 @@ class Session:
             read_end, write_end = os.pipe()
             # Xvfb writes the number once it accepts clients, and ends at
             # once (closing the pipe) when another server took the display.
+            # -r: no auto-repeat. A busy machine can hold xdotool between a
+            # key's press and its release past the repeat delay (660 ms),
+            # and the server would then press the key again for it.
             args = ["Xvfb", ":%d" % number, "-displayfd", str(write_end),
-                    "-screen", "0", screen, "-nolisten", "tcp"]
+                    "-screen", "0", screen, "-nolisten", "tcp", "-r"]
             if noreset:
                 args.append("-noreset")
             xvfb = self.start(self.command(args), "xvfb", pass_fds=(write_end,))
