@@ -52,9 +52,20 @@ release_root "$release" "$release-host-for-$arch"
 phase() { echo "== $* ($(($(date +%s) - start)) s in)"; }
 
 phase "Debian $release: cross compiler for $arch ($gnu_type), Qt for $arch, qemu-user"
-in_root "dpkg --add-architecture $arch && apt-get update -q >/dev/null && $(install_in \
-    crossbuild-essential-"$arch" g++ cmake ninja-build git file dpkg-dev debhelper fakeroot lintian qemu-user \
-    qt6-base-dev-tools qt6-base-dev:"$arch" qt6-base-private-dev:"$arch")"
+in_root "dpkg --add-architecture $arch && apt-get update -q >/dev/null"
+# Debian 12's own qemu-user, 7.2, is linked dynamically, while the emulator
+# runs in the root of ARCH, and under it every test that starts a program
+# fails (seen with Debian 12's Qt 6.4 for armel); its backport, 10.0, is
+# Debian 13's static build.
+qemu_from=$release
+if ! in_root "apt-cache show qemu-user | grep -q '^Description.*static binaries'"; then
+    qemu_from=$release-backports
+    echo "deb $mirror $qemu_from main" >"$root/etc/apt/sources.list.d/$qemu_from.list"
+    in_root "apt-get update -q >/dev/null"
+fi
+in_root "$(install_in crossbuild-essential-"$arch" g++ cmake ninja-build git file dpkg-dev debhelper fakeroot \
+    lintian qt6-base-dev-tools qt6-base-dev:"$arch" qt6-base-private-dev:"$arch") && \
+    $(install_in -t "$qemu_from" qemu-user)"
 # The README's build reads the CMake toolchain file's name from the
 # environment.
 toolchain=/etc/vireta-ci-$arch.cmake
@@ -83,7 +94,7 @@ for entry in "$binfmt"/vireta-ci-*; do
     [ -e "$(sed -n 's/^interpreter //p' "$entry")" ] || echo -1 >"$entry"
 done
 magic=$root/usr/share/qemu/binfmt.d/qemu-$qemu.conf
-[ -e "$magic" ] || fail "Debian $release's qemu-user has no emulator of $cpu (no ${magic#"$root"})"
+[ -e "$magic" ] || fail "$qemu_from's qemu-user has no emulator of $cpu (no ${magic#"$root"})"
 emulator=vireta-ci-$qemu-${work##*-}
 sed "s|^:qemu-$qemu:|:$emulator:|; s|:/usr/|:$root/usr/|" "$magic" >"$binfmt/register"
 echo "$("$root/usr/bin/qemu-$qemu" --version | head -n 1), registered as $emulator"
@@ -143,9 +154,11 @@ in_root "sh scripts/fused-scan.sh $gnu_type-objdump build build-deb/vireta-*/obj
 again=", and built alike again"
 [ -z "$quick" ] || again=""
 phase "Debian $release: the $arch package checked$again"
+# An older release's lintian warns of a Standards-Version newer than it knows.
 in_root "dpkg-deb -I build-deb/vireta_*_$arch.deb | grep -E '^ (Architecture|Depends):' &&
     sha256sum build-deb/*.*deb &&
-    lintian --pedantic -I -E --display-info --fail-on error,warning build-deb/vireta_*_$arch.changes &&
+    lintian --pedantic -I -E --display-info --fail-on error,warning \
+        --suppress-tags newer-standards-version build-deb/vireta_*_$arch.changes &&
     echo 'lintian: no error or warning'"
 # Hardened as Debian hardens the architecture: on arm64 every part of the
 # program carries return address signing and branch target marks, or the
