@@ -54,9 +54,9 @@ phase() { echo "== $* ($(($(date +%s) - start)) s in)"; }
 phase "Debian $release: cross compiler for $arch ($gnu_type), Qt for $arch, qemu-user"
 in_root "dpkg --add-architecture $arch && apt-get update -q >/dev/null"
 # Debian 12's own qemu-user, 7.2, is linked dynamically, while the emulator
-# runs in the root of ARCH, and under it every test that starts a program
-# fails (seen with Debian 12's Qt 6.4 for armel); its backport, 10.0, is
-# Debian 13's static build.
+# runs in the root of ARCH, and under it the tests that start a program
+# failed (Debian 12's Qt 6.4 for armel started none); its backport, 10.0,
+# is Debian 13's static build.
 qemu_from=$release
 if ! in_root "apt-cache show qemu-user | grep -q '^Description.*static binaries'"; then
     qemu_from=$release-backports
