@@ -102,17 +102,17 @@ release() {
         || fail "version '$version' is not X.Y or X.Y.Z (digits only)"
     [ -z "$(git status --porcelain)" ] \
         || fail "the tree has uncommitted changes; commit or stash them first"
+    ! git rev-parse -q --verify "refs/tags/v$version" >/dev/null \
+        || fail "tag v$version exists already"
     last=$(project_version)
     newest_tag=$(git tag -l 'v[0-9]*' | sed 's/^v//' | sort -V | tail -n 1)
     for earlier in "$last" $newest_tag; do
         dpkg --compare-versions "$version" gt "$earlier" \
             || fail "version $version is not greater than the last release, $earlier"
     done
-    ! git rev-parse -q --verify "refs/tags/v$version" >/dev/null \
-        || fail "tag v$version exists already"
     key=${VIRETA_SIGNING_KEY:-}
     if [ -n "$key" ]; then
-        gpg --batch --local-user "$key" --detach-sign --output /dev/null /dev/null 2>/dev/null \
+        gpg --batch --yes --local-user "$key" --detach-sign --output /dev/null /dev/null 2>/dev/null \
             || fail "VIRETA_SIGNING_KEY is '$key', and gpg cannot sign with it"
     fi
     notes=$(cat -- "$2") || fail "cannot read the notes from $2"
