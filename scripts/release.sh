@@ -72,25 +72,25 @@ check() {
     sh scripts/install-missing.sh dpkg-dev python3
     project=$(project_version)
     [ -n "$project" ] || fail "CMakeLists.txt has no project(Vireta VERSION ...) line"
-    release=$(newest_release)
-    notes=$(echo "$release" | tail -n +3)
+    newest=$(newest_release)
+    newest_notes=$(echo "$newest" | tail -n +3)
     manpage_version=$(sed -n 's/^\.TH VIRETA 1 "[^"]*" "Vireta \([^"]*\)".*/\1/p' "$manpage")
     manpage_date=$(sed -n 's/^\.TH VIRETA 1 "\([^"]*\)".*/\1/p' "$manpage")
     changelog_version=$(dpkg-parsechangelog -l debian/changelog -S Version)
     upstream=${changelog_version#*:}
     upstream=${upstream%-*}
     status=0
-    for found in "$manpage:$manpage_version" "$metainfo:$(echo "$release" | sed -n 1p)" \
+    for found in "$manpage:$manpage_version" "$metainfo:$(echo "$newest" | sed -n 1p)" \
                  "debian/changelog:$upstream"; do
         [ "${found#*:}" = "$project" ] \
             || { echo "FAIL: ${found%%:*} gives version ${found#*:}, CMakeLists.txt $project" >&2; status=1; }
     done
-    [ "$manpage_date" = "$(echo "$release" | sed -n 2p)" ] \
-        || { echo "FAIL: $manpage is dated $manpage_date, $metainfo's newest release $(echo "$release" | sed -n 2p)" >&2; status=1; }
-    [ -n "$notes" ] || { echo "FAIL: $metainfo's newest release has no notes (<description> with <li> items)" >&2; status=1; }
-    [ "$(changelog_notes)" = "$notes" ] \
+    [ "$manpage_date" = "$(echo "$newest" | sed -n 2p)" ] \
+        || { echo "FAIL: $manpage is dated $manpage_date, $metainfo's newest release $(echo "$newest" | sed -n 2p)" >&2; status=1; }
+    [ -n "$newest_notes" ] || { echo "FAIL: $metainfo's newest release has no notes (<description> with <li> items)" >&2; status=1; }
+    [ "$(changelog_notes)" = "$newest_notes" ] \
         || { printf 'FAIL: debian/changelog %s lists\n%s\nnot the notes of %s:\n%s\n' \
-                    "$changelog_version" "$(changelog_notes)" "$metainfo" "$notes" >&2; status=1; }
+                    "$changelog_version" "$(changelog_notes)" "$metainfo" "$newest_notes" >&2; status=1; }
     [ "$status" -eq 0 ] || exit 1
     echo "Versioned files agree: $project, dated $manpage_date, with debian/changelog $changelog_version"
 }
