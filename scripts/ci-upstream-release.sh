@@ -126,8 +126,9 @@ for _ in $(seq 100); do
 done
 [ -n "$port" ] || fail "the HTTP server did not start: $(cat "$work/server.log")"
 url=http://127.0.0.1:$port/
+mkdir "$work/package"
+git archive 'v2.0.1~1' debian | tar -C "$work/package" -x
 mkdir -p "$work/package/debian/upstream"
-git show 'v2.0.1~1:debian/changelog' >"$work/package/debian/changelog"
 sed -e "s|https://orbelle.app/vireta/releases/|$url|" -e 's/^#opts=/opts=/' debian/watch >"$work/package/debian/watch"
 grep -q "^opts=pgpsigurlmangle=" "$work/package/debian/watch" && grep -q "^$url " "$work/package/debian/watch" \
     || fail "debian/watch has no commented opts=pgpsigurlmangle= line, or not the releases' address"
