@@ -168,6 +168,7 @@ release() {
     else
         echo "Unsigned: VIRETA_SIGNING_KEY is not set"
     fi
+    echo "To publish: dist/'s files at https://orbelle.app/vireta/releases/, and git push origin v$version"
 }
 
 case "${1:-}" in
