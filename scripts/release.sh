@@ -33,9 +33,15 @@ cd "$(dirname "$0")/.."
 metainfo=packaging/app.orbelle.Vireta.metainfo.xml
 manpage=packaging/vireta.1
 
+# project_version [COMMIT]: CMake's project(VERSION) in COMMIT, or in the tree.
+project_version() {
+    if [ $# -eq 1 ]; then git show "$1:CMakeLists.txt"; else cat CMakeLists.txt; fi \
+        | sed -n 's/^project(Vireta VERSION \([0-9.]*\) .*/\1/p'
+}
+
 # tarball COMMIT FILE: the release tarball of COMMIT.
 tarball() {
-    prefix=vireta-$(git show "$1:CMakeLists.txt" | sed -n 's/^project(Vireta VERSION \([0-9.]*\) .*/\1/p')
+    prefix=vireta-$(project_version "$1")
     [ "$prefix" != vireta- ] || fail "no project(Vireta VERSION ...) in $1's CMakeLists.txt"
     git -c tar.umask=0022 archive --format=tar --prefix="$prefix/" "$1" -- . ":(exclude)debian" \
         | xz -6 -T1 >"$2"
@@ -62,10 +68,6 @@ changelog_notes() {
         /^  \* / { if (item != "") print item; item = substr($0, 5); next }
         /^    [^ ]/ { sub(/^ +/, ""); item = item " " $0 }
         END { if (item != "") print item }'
-}
-
-project_version() {
-    sed -n 's/^project(Vireta VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt
 }
 
 check() {
