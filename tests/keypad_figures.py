@@ -50,6 +50,21 @@ def nearest(numerator, denominator, exponent=0):
     return (quotient if numerator > 0 else -quotient), shift + exponent
 
 
+def rounded(mantissa, exponent):
+    """The double nearest to mantissa * 2**exponent: nearest() for an
+    integer, with shifts in place of a division."""
+    magnitude = abs(mantissa)
+    extra = magnitude.bit_length() - MANTISSA_BITS
+    if extra <= 0:
+        return mantissa, exponent
+    quotient = magnitude >> extra
+    remainder = magnitude & ((1 << extra) - 1)
+    half = 1 << (extra - 1)
+    if remainder > half or (remainder == half and quotient & 1):
+        quotient += 1
+    return (quotient if mantissa > 0 else -quotient), exponent + extra
+
+
 def literal(text):
     """The double nearest to a decimal literal such as 28.7."""
     whole, _, decimals = text.partition(".")
@@ -66,12 +81,12 @@ NGSP_OFFSET = literal("2.152")
 
 
 def mul(a, b):
-    return nearest(a[0] * b[0], 1, a[1] + b[1])
+    return rounded(a[0] * b[0], a[1] + b[1])
 
 
 def add(a, b):
     low = min(a[1], b[1])
-    return nearest((a[0] << (a[1] - low)) + (b[0] << (b[1] - low)), 1, low)
+    return rounded((a[0] << (a[1] - low)) + (b[0] << (b[1] - low)), low)
 
 
 def sub(a, b):
