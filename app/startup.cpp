@@ -14,6 +14,7 @@
 
 #include <cstdio>
 #include <malloc.h>
+#include <optional>
 #include <unistd.h>
 #include <utility>
 
@@ -29,6 +30,17 @@ struct HeldMessage {
 };
 QtMessageHandler outerHandler = nullptr;
 QList<HeldMessage> heldMessages;
+
+// The switches that turn the toolkit's scaling off, with the user's own
+// values (none where the user had none), handed back once the toolkit has
+// read ours, so that the programs the window starts (the help's mail program
+// and web browser, through xdg-open) scale as the user set them.
+struct UserSetting {
+    const char *name;
+    std::optional<QByteArray> value;
+};
+UserSetting scalingSwitches[] = {{"QT_AUTO_SCREEN_SCALE_FACTOR", {}}, {"QT_ENABLE_HIGHDPI_SCALING", {}}};
+bool scalingSwitchesHeld = false;
 
 void holdUntilDisplayOpened(QtMsgType type, const QMessageLogContext &context, const QString &text)
 {
@@ -70,8 +82,12 @@ void returnLargeBuffers()
 void prepareToolkit()
 {
     // The first name is the older switch, still set for toolkits that read it.
-    qputenv("QT_AUTO_SCREEN_SCALE_FACTOR", "0");
-    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    for (UserSetting &setting : scalingSwitches) {
+        setting.value = qEnvironmentVariableIsSet(setting.name) ? std::optional(qgetenv(setting.name))
+                                                                : std::nullopt;
+        qputenv(setting.name, "0");
+    }
+    scalingSwitchesHeld = true;
     // Not desktop-aware, Qt loads no platform theme for the desktop (GNOME's,
     // Plasma's). Loaded, from Qt 6.8 it resets the widgets' fonts to the
     // desktop's (10 or 11 pt) at each change it reports, the first one just
@@ -81,6 +97,16 @@ void prepareToolkit()
 
 void configure(QApplication *app)
 {
+    // The application object has read the scaling switches; it reads them
+    // only once.
+    if (std::exchange(scalingSwitchesHeld, false)) {
+        for (const UserSetting &setting : scalingSwitches) {
+            if (setting.value)
+                qputenv(setting.name, *setting.value);
+            else
+                qunsetenv(setting.name);
+        }
+    }
     QApplication::setApplicationVersion(QStringLiteral(VIRETA_VERSION));
     QApplication::setWindowIcon(QIcon(u":/AppIcon-512.png"_s));
     // Lets the desktop match the running window to its menu entry and icon.

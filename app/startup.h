@@ -14,11 +14,14 @@ namespace Startup {
 void returnLargeBuffers();
 
 // What the toolkit must know before the application object exists: its
-// high-DPI scaling is off, and no desktop theme (GNOME's, Plasma's) may bring
+// high-DPI scaling is off (the switches stay in the environment only until
+// configure()), and no desktop theme (GNOME's, Plasma's) may bring
 // its fonts or colours, at start or later, to a window drawn to the pixel.
 void prepareToolkit();
 
-// Version, icon, desktop entry name, bundled font, Fusion style and the stored theme.
+// Once the application object exists: hands the user's own scaling settings
+// back for the programs the window starts, then sets the version, icon,
+// desktop entry name, bundled font, Fusion style and the stored theme.
 void configure(QApplication *app);
 
 // While the application object is made: a window system that cannot be

@@ -191,7 +191,7 @@ run_in "$aroot" "$acache/apt" "$(install_in ./build-deb/vireta_*_"$arch".deb) &&
 # screen-reader test, Orca and its session being of ARCH as well, is
 # required to run, but for a quick run. A quick run also types a tenth of
 # the random key sequences: the window's rules they follow do not change
-# with the processor, and every figure is checked by the keypad's digest.
+# with the processor, and every keypad entry's figures are checked one by one.
 run_in "$aroot" "$acache/apt" "uname -m && QTEST_FUNCTION_TIMEOUT=1800000 QT_QPA_PLATFORM=offscreen \
     VIRETA_SCREENREADER_REQUIRED=1 ${quick:+VIRETA_RANDOM_SEQUENCES=250} \
     ctest --test-dir build --output-on-failure -j2 --timeout 1800 ${quick:+-E '^screenreader\$'}"

@@ -6,8 +6,8 @@
 
 # The Debian/Ubuntu packages that build Vireta. Qt's Wayland plug-in, which
 # the package recommends, lets a source build run natively on a Wayland
-# session.
-build_packages="g++ cmake ninja-build qt6-base-dev qt6-base-private-dev qt6-wayland git"
+# session; Python works out the figures the tests expect.
+build_packages="g++ cmake ninja-build qt6-base-dev qt6-base-private-dev qt6-wayland git python3"
 
 # What the screen-reader test drives: the real Orca, on an X display of its
 # own with its buses and a window manager.

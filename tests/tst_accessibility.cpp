@@ -11,6 +11,9 @@
 #include <QAction>
 #include <QDialog>
 #include <QPointer>
+#include <private/qguiapplication_p.h>
+#include <qpa/qplatformaccessibility.h>
+#include <qpa/qplatformintegration.h>
 
 using namespace Qt::StringLiterals;
 
@@ -60,6 +63,46 @@ private:
     bool listening = false;
 };
 
+// Every update Qt sends a screen reader while this exists: Qt's
+// accessibility is switched on, as a screen reader's presence switches it
+// on, and the updates are kept here instead of going to the desktop.
+class UpdateRecorder
+{
+public:
+    UpdateRecorder()
+        : platform(QGuiApplicationPrivate::platformIntegration()->accessibility())
+        , wasActive(platform && platform->isActive())
+    {
+        current = this;
+        previous = QAccessible::installUpdateHandler(&UpdateRecorder::record);
+        if (platform)
+            platform->setActive(true);
+    }
+    ~UpdateRecorder()
+    {
+        if (platform)
+            platform->setActive(wasActive);
+        QAccessible::installUpdateHandler(previous);
+        current = nullptr;
+    }
+
+    bool listening() const { return QAccessible::isActive(); }
+    int count(QObject *object, QAccessible::Event type) const { return updates.count({object, type}); }
+
+private:
+    static void record(QAccessibleEvent *event)
+    {
+        if (current)
+            current->updates.append({event->object(), event->type()});
+    }
+
+    static inline UpdateRecorder *current = nullptr;
+    QPlatformAccessibility *const platform;
+    const bool wasActive;
+    QAccessible::UpdateHandler previous = nullptr;
+    QList<QPair<QObject *, QAccessible::Event>> updates;
+};
+
 } // namespace
 
 class TestAccessibility : public QObject
@@ -79,6 +122,8 @@ private slots:
     void modeButtonsReadAsRadioButtons();
     void modeFollowsTheCheckedButton_data();
     void modeFollowsTheCheckedButton();
+    void modeSwitchUpdatesTheCardOnce_data();
+    void modeSwitchUpdatesTheCardOnce();
     void helpCommandsReturnBeforeTheDialogRuns_data();
     void helpCommandsReturnBeforeTheDialogRuns();
 
@@ -295,6 +340,78 @@ void TestAccessibility::modeFollowsTheCheckedButton()
 
     QVERIFY(driver->perform(u"7 ="_s));
     QCOMPARE(driver->result1(), result1);
+}
+
+void TestAccessibility::modeSwitchUpdatesTheCardOnce_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("caption");
+
+    const QString eAG = u"Calculate eAG"_s;
+    const QString hbA1c = u"Calculate HbA1c"_s;
+    const QString eAGCaption = u"Enter HbA1c below (%)"_s;
+    const QString hbA1cCaption = u"Enter eAG below (mg/dl)"_s;
+    QTest::newRow("click on the other button") << u"click"_s << eAG << eAGCaption;
+    QTest::newRow("click on the checked button") << u"click"_s << hbA1c << hbA1cCaption;
+    QTest::newRow("arrow key to the other button") << u"arrow key"_s << eAG << eAGCaption;
+    QTest::newRow("press action on the other button") << u"press action"_s << eAG << eAGCaption;
+    QTest::newRow("toggle action on the other button") << u"toggle action"_s << eAG << eAGCaption;
+    QTest::newRow("press action on the checked button") << u"press action"_s << hbA1c << hbA1cCaption;
+    QTest::newRow("other button checked without a click") << u"checked"_s << eAG << eAGCaption;
+}
+
+// However the mode is chosen, the card is rebuilt once: a screen reader hears
+// of each value's new caption and figure once, not once for the check and
+// again for the click.
+void TestAccessibility::modeSwitchUpdatesTheCardOnce()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, button);
+    QFETCH(QString, caption);
+
+    QVERIFY(driver->perform(u"1 5 4 ="_s));
+    QCOMPARE(driver->result1(), u"6.99"_s);
+    QCoreApplication::processEvents();
+    QPushButton *target = driver->button(button);
+    QVERIFY(target);
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(target);
+    QVERIFY(iface && iface->actionInterface());
+
+    const UpdateRecorder recorder;
+    QVERIFY2(recorder.listening(), "Qt's accessibility could not be switched on");
+    if (how == u"click") {
+        QVERIFY(driver->perform(button == u"Calculate eAG" ? u"eAG"_s : u"HbA1c"_s));
+    } else if (how == u"arrow key") {
+        QPushButton *checked = driver->button(u"Calculate HbA1c"_s);
+        checked->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(checked, Qt::Key_Left);
+    } else if (how == u"press action") {
+        iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    } else if (how == u"toggle action") {
+        iface->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    } else {
+        target->setChecked(true);
+    }
+    QCoreApplication::processEvents();
+
+    QVERIFY(target->isChecked());
+    QCOMPARE(driver->inputCaption(), caption);
+    QCOMPARE(driver->result1(), u"0"_s);
+    // A name or figure that stays the same may go untold; a figure that
+    // changes (a result back to 0) must be told.
+    bool once = true;
+    QStringList told;
+    for (int row : {1, 3, 5}) {
+        QObject *value = driver->cardLabel(row);
+        const int names = recorder.count(value, QAccessible::NameChanged);
+        const int descriptions = recorder.count(value, QAccessible::DescriptionChanged);
+        const bool figureChanged = row != 1;
+        once = once && names <= 1 && descriptions <= 1 && (!figureChanged || descriptions == 1);
+        told << u"%1 changes of name and %2 of description to \"%3\""_s.arg(names).arg(descriptions).arg(
+            driver->cardText(row - 1));
+    }
+    QVERIFY2(once, qPrintable(u"told of "_s + told.join(u", "_s)));
 }
 
 void TestAccessibility::helpCommandsReturnBeforeTheDialogRuns_data()

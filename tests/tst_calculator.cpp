@@ -4,7 +4,7 @@
 #include "calculator.h"
 #include "mainwindow.h"
 
-#include <QCryptographicHash>
+#include <QFile>
 #include <QTest>
 
 #include <cstring>
@@ -121,26 +121,41 @@ void TestCalculator::unknownUnitActsAsUS()
 }
 
 // Every entry the keypad allows (up to three digits, two decimals), in both
-// modes and both units, with the rows as shown, against a digest of what an
-// amd64 build shows. An x87 build that rounds a product twice before the
-// following addition ends thousands of these a hundredth away.
+// modes and both units, with the rows as shown, against the figures that
+// keypad_figures.py works out with integers alone. An x87 build that rounds
+// a product twice before the following addition ends thousands of these a
+// hundredth away.
 void TestCalculator::everyKeypadEntryAsShown()
 {
-    QCryptographicHash shown(QCryptographicHash::Sha256);
+    QFile figures(QStringLiteral(KEYPAD_FIGURES));
+    QVERIFY2(figures.open(QIODevice::ReadOnly | QIODevice::Text),
+             qPrintable(figures.fileName() + u": "_s + figures.errorString()));
+    QStringList differences;
+    int differing = 0;
+    int entries = 0;
     for (const bool eAGMode : {true, false}) {
+        const QString modeName = eAGMode ? u"eAG"_s : u"HbA1c"_s;
         for (const Unit unit : {Calculator::US, Calculator::UK}) {
-            for (int cents = 1; cents <= 99999; ++cents) {
+            const QString unitsName = unit == Calculator::UK ? u"UK"_s : u"US"_s;
+            for (int cents = 1; cents <= 99999; ++cents, ++entries) {
                 const QString entry = u"%1.%2"_s.arg(cents / 100).arg(cents % 100, 2, 10, QChar(u'0'));
-                const QString line = u"%1 %2 %3: %4\n"_s.arg(eAGMode ? u"eAG"_s : u"HbA1c"_s,
-                                                            unit == Calculator::UK ? u"UK"_s : u"US"_s, entry,
-                                                            shownRows(eAGMode, entry, unit));
-                shown.addData(line.toUtf8());
+                const QString key = u"%1 %2 %3: "_s.arg(modeName, unitsName, entry);
+                const QString line = QString::fromLatin1(figures.readLine()).trimmed();
+                const QString expected = line.startsWith(key) ? line.mid(key.size()) : u"the line \"%1\""_s.arg(line);
+                const QString shown = shownRows(eAGMode, entry, unit);
+                if (shown == expected)
+                    continue;
+                if (++differing <= 10) {
+                    differences << u"  entry %1, mode %2, units %3: expected %4, shown %5"_s.arg(
+                        entry, modeName, unitsName, expected, shown);
+                }
             }
         }
     }
-    // The same lines, worked out in Python's doubles with ties rounded away
-    // from zero as Qt rounds them, give this digest too.
-    QCOMPARE(shown.result().toHex(), "e1f840044c815a193b817706a382c1756fad6ad90fe28c425f01ff38f2755169");
+    QVERIFY2(differing == 0,
+             qPrintable(u"%1 of %2 entries differ; the first:\n"_s.arg(differing).arg(entries)
+                        + differences.join(u'\n')));
+    QVERIFY2(figures.atEnd(), "the figures file has more lines than the keypad has entries");
 }
 
 // Entries with a figure within a rounding of a halfway point between two

@@ -11,13 +11,16 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDesktopServices>
+#include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -110,6 +113,15 @@ QString plainTextOf(const QString &html)
     return document.toPlainText();
 }
 
+// Clicks a contact link's text, as a user does.
+void clickLink(QLabel *link)
+{
+    const int textWidth = link->fontMetrics().horizontalAdvance(plainTextOf(link->text()));
+    QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(textWidth / 2, link->height() / 2));
+}
+
+const char *const scalingSwitches[] = {"QT_AUTO_SCREEN_SCALE_FACTOR", "QT_ENABLE_HIGHDPI_SCALING"};
+
 // Collects the addresses the dialog hands to the desktop instead of opening
 // them, for as long as it exists.
 class UrlRecorder : public QObject
@@ -182,6 +194,9 @@ private slots:
     void paragraphsRewrapToViewportWidth();
     void contactLinkOpensAddressAndKeepsDialog_data();
     void contactLinkOpensAddressAndKeepsDialog();
+    void openerGetsTheUsersScaling_data();
+    void openerGetsTheUsersScaling();
+    void followContactLink();
     void openAndCloseFromMainWindow_data();
     void openAndCloseFromMainWindow();
     void reopeningBuildsAFreshDialog();
@@ -459,11 +474,102 @@ void TestHelpDialog::contactLinkOpensAddressAndKeepsDialog()
         QVERIFY(actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
         actions->doAction(QAccessibleActionInterface::pressAction());
     } else {
-        const int textWidth = link->fontMetrics().horizontalAdvance(plainTextOf(link->text()));
-        QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(textWidth / 2, link->height() / 2));
+        clickLink(link);
     }
     QTRY_COMPARE(recorder.opened, QList<QUrl>{expected});
     QVERIFY(dialog.isVisible());
+}
+
+// The desktop's opener (xdg-open) starts the mail program or the web browser
+// with the environment it is given: the user's own scaling settings, not the
+// ones that turn scaling off for this program's window. Each case starts
+// this program anew, in the user's environment, with a stand-in xdg-open
+// first in PATH that writes down what it got.
+void TestHelpDialog::openerGetsTheUsersScaling_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QStringList>("userSettings");
+
+    const struct {
+        const char *name;
+        QStringList settings;
+    } users[] = {
+        {"user set neither", {}},
+        {"user set both", {u"QT_AUTO_SCREEN_SCALE_FACTOR=2"_s, u"QT_ENABLE_HIGHDPI_SCALING=1"_s}},
+        {"user set one, empty", {u"QT_ENABLE_HIGHDPI_SCALING="_s}},
+    };
+    for (const auto &user : users) {
+        QTest::addRow("e-mail address, %s", user.name) << 2 << u"mailto:hello@orbelle.app"_s << user.settings;
+        QTest::addRow("web address, %s", user.name) << 3 << u"https://orbelle.app"_s << user.settings;
+    }
+}
+
+void TestHelpDialog::openerGetsTheUsersScaling()
+{
+    QFETCH(int, index);
+    QFETCH(QString, target);
+    QFETCH(QStringList, userSettings);
+
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString record = folder.filePath(u"record"_s);
+    const QByteArray path = record.toLocal8Bit();
+    const QByteArray opener = "#!/bin/sh\n{ printf 'opened %s\\n' \"$*\"; env; } >'" + path + ".part' && mv '" + path
+        + ".part' '" + path + "'\n";
+    QFile script(folder.filePath(u"xdg-open"_s));
+    QVERIFY(script.open(QIODevice::WriteOnly) && script.write(opener) == opener.size());
+    script.close();
+    QVERIFY(script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char *name : scalingSwitches)
+        environment.remove(QString::fromLatin1(name));
+    for (const QString &setting : std::as_const(userSettings))
+        environment.insert(setting.section(u'=', 0, 0), setting.section(u'=', 1));
+    environment.insert(u"PATH"_s, folder.path() + u':' + environment.value(u"PATH"_s));
+    // A platform that opens links through the desktop, as the X11 one does,
+    // but needs no display: a VNC server on a port of the system's choosing.
+    environment.insert(u"QT_QPA_PLATFORM"_s, u"vnc:port=0"_s);
+    environment.insert(u"VIRETA_FOLLOW_LINK"_s, QString::number(index));
+
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.start(QCoreApplication::applicationFilePath(), {u"followContactLink"_s});
+    QVERIFY2(program.waitForFinished(60000), "the program that follows the link did not end");
+    QVERIFY2(program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0,
+             qPrintable(QString::fromLocal8Bit(program.readAllStandardOutput() + program.readAllStandardError())));
+
+    QTRY_VERIFY2_WITH_TIMEOUT(QFile::exists(record), "xdg-open was not started", 20000);
+    QFile recorded(record);
+    QVERIFY(recorded.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QStringList lines = QString::fromLocal8Bit(recorded.readAll()).split(u'\n');
+    QCOMPARE(lines.value(0), u"opened "_s + target);
+    QStringList got;
+    for (const QString &line : lines) {
+        for (const char *name : scalingSwitches) {
+            if (line.startsWith(QString::fromLatin1(name) + u'='))
+                got << line;
+        }
+    }
+    got.sort();
+    QCOMPARE(got.join(u"; "_s), userSettings.join(u"; "_s));
+}
+
+// The half of openerGetsTheUsersScaling that runs in the program it starts:
+// the user's click on a contact link.
+void TestHelpDialog::followContactLink()
+{
+    bool ok = false;
+    const int index = qEnvironmentVariableIntValue("VIRETA_FOLLOW_LINK", &ok);
+    if (!ok)
+        QSKIP("runs in the program that openerGetsTheUsersScaling starts");
+    HelpDialog dialog;
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QLabel *link = itemLabel(dialog, index);
+    QVERIFY(link);
+    clickLink(link);
 }
 
 void TestHelpDialog::openAndCloseFromMainWindow_data()

@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -36,9 +37,20 @@ private slots:
 
 void TestStartup::scalingStaysOff()
 {
-    // main() left both at "0" although the test environment said "1".
-    QCOMPARE(qgetenv("QT_ENABLE_HIGHDPI_SCALING"), QByteArray("0"));
-    QCOMPARE(qgetenv("QT_AUTO_SCREEN_SCALE_FACTOR"), QByteArray("0"));
+    // A 192-dpi screen, and the user's environment says scale: scaled, Qt
+    // would present it at 96 dpi with two device pixels to each of the
+    // window's. Unscaled, the window's pixels are the screen's.
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    QCOMPARE(screen->logicalDotsPerInch(), 192);
+    QCOMPARE(screen->devicePixelRatio(), 1.0);
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(window.devicePixelRatio(), 1.0);
+
+    // The user's own settings are back, for the programs the window starts.
+    QCOMPARE(qgetenv("QT_ENABLE_HIGHDPI_SCALING"), QByteArray("1"));
+    QVERIFY(!qEnvironmentVariableIsSet("QT_AUTO_SCREEN_SCALE_FACTOR"));
 }
 
 void TestStartup::applicationSettings()
@@ -152,6 +164,16 @@ int main(int argc, char *argv[])
     QTemporaryDir configHome;
     qputenv("XDG_CONFIG_HOME", configHome.path().toLocal8Bit());
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "1");
+    qunsetenv("QT_AUTO_SCREEN_SCALE_FACTOR");
+    // A screen of twice the usual density: 192 dpi where Qt takes 96 as one.
+    const QString screens = configHome.filePath(QStringLiteral("screens.json"));
+    QFile screenConfig(screens);
+    if (!screenConfig.open(QIODevice::WriteOnly)
+        || screenConfig.write(R"({"screens": [{"name": "dense", "x": 0, "y": 0, "width": 2560, "height": 1600,)"
+                              R"( "logicalDpi": 192, "logicalBaseDpi": 96, "dpr": 1}]})") < 0)
+        return 1;
+    screenConfig.close();
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + screens.toLocal8Bit());
     // Another default style, so that only start-up can make it Fusion.
     qputenv("QT_STYLE_OVERRIDE", "Windows");
     // No system fonts, so "DejaVu Sans" can only come from the bundle.

@@ -215,8 +215,12 @@ void MainWindow::buildModeRow(QWidget *central, QVBoxLayout *mainLayout)
     segmentLayout->addWidget(calcEagButton);
     segmentLayout->addWidget(calcHbA1cButton);
     connect(modeGroup, &QButtonGroup::idClicked, this, &MainWindow::modeChanged);
-    // A screen reader can check a button without clicking it.
+    // A button can also be checked without a click. A click (by mouse, key
+    // or a screen reader's action) checks its button between its press and
+    // its release, and runs modeChanged itself once released.
     connect(modeGroup, &QButtonGroup::idToggled, this, &MainWindow::modeToggled);
+    connect(modeGroup, &QButtonGroup::idPressed, this, &MainWindow::modePressed);
+    connect(modeGroup, &QButtonGroup::idReleased, this, &MainWindow::modeReleased);
     keepTabStopOnCheckedMode();
     Accessibility::presentAsRadioGroup(modeGroup, u"Calculation"_s);
     modeRow->addWidget(modeSegment);
@@ -434,14 +438,25 @@ void MainWindow::modeChanged(int id)
     speak(spokenCard());
 }
 
-// However the checked button changed, the mode follows it as after a click.
+// However the checked button changed, the mode follows it as after a click;
+// within a click, the click's own modeChanged follows it.
 void MainWindow::modeToggled(int id, bool checked)
 {
     if (!checked)
         return;
     keepTabStopOnCheckedMode();
-    if (id != mode)
+    if (id != mode && !modeButtonDown)
         modeChanged(id);
+}
+
+void MainWindow::modePressed()
+{
+    modeButtonDown = true;
+}
+
+void MainWindow::modeReleased()
+{
+    modeButtonDown = false;
 }
 
 // Tab and Shift+Tab enter the mode group on its checked button, and the arrow

@@ -40,6 +40,8 @@ private slots:
     void equalsPressed();
     void modeChanged(int id);
     void modeToggled(int id, bool checked);
+    void modePressed();
+    void modeReleased();
     void toggleUKUS();
     void toggleTheme();
     void showHelp();
@@ -64,6 +66,7 @@ private:
     Mode mode = HbA1cFromEAG;
     bool ukUnits = false;
     bool resultShown = false;
+    bool modeButtonDown = false; // a mode button is pressed and not yet released
 
     QGridLayout *keypadGrid = nullptr;
     QPushButton *calcEagButton = nullptr;
