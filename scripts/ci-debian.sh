@@ -10,7 +10,8 @@
 #     symbols), pedantic and informational tags shown: no error or warning;
 #   - blhc on the build log: every compiler and linker call hardened;
 #   - built a second time, without its tests, with another build path, time
-#     zone, locale, umask and job count: the same .deb files, byte for byte;
+#     zone, locale, umask and job count: the same .deb files, byte for byte,
+#     or diffoscope shows where they differ;
 #   - the autopkgtests (scripts/ci-debian-autopkgtest.sh), and an install
 #     and upgrade with apt from a local signed repository
 #     (scripts/ci-debian-apt.sh), on the packages built.
@@ -103,13 +104,18 @@ phase "a second build, other path, time zone, locale, umask and job count"
 (umask 077 && sbuild_into "$work/two" '$build_path = "/build/a/deeper/path/vireta-again";' \
     '$build_environment = { "TZ" => "Pacific/Auckland", "LC_ALL" => "C", "LANG" => "C", "DEB_BUILD_OPTIONS" => "nocheck" };' \
     '$dpkg_buildpackage_user_options = ["-j1"];' '$run_lintian = 0;')
+differ=""
 for deb; do
     if cmp -s "$deb" "$work/two/${deb##*/}"; then
         echo "identical: ${deb##*/}"
     else
-        fail "the two builds' ${deb##*/} differ"
+        # Where they differ, as diffoscope unpacks and compares them.
+        sh scripts/install-missing.sh diffoscope-minimal
+        diffoscope --text - --max-report-size 200000 "$deb" "$work/two/${deb##*/}" || true
+        differ="$differ ${deb##*/}"
     fi
 done
+[ -z "$differ" ] || fail "the two builds differ:$differ"
 echo "reproducible: both builds gave the same packages"
 
 phase "the autopkgtests of the packages built"
