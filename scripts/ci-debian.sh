@@ -9,6 +9,7 @@
 #   - lintian of that release on the .changes (source, binary and debug
 #     symbols), pedantic and informational tags shown: no error or warning;
 #   - blhc on the build log: every compiler and linker call hardened;
+#   - the font built in declared by Static-Built-Using;
 #   - built a second time, without its tests, with another build path, time
 #     zone, locale, umask and job count: the same .deb files, byte for byte,
 #     or diffoscope shows where they differ;
@@ -96,6 +97,12 @@ echo "blhc: every compiler and linker call hardened"
 
 set -- "$out"/*.deb
 [ -f "$1" ] || fail "sbuild made no .deb"
+# The font built into the program is declared, so that a fix to it reaches
+# the program when the archive rebuilds what declares it.
+built_using=$(dpkg-deb -f "$out"/vireta_*.deb Static-Built-Using)
+echo "Static-Built-Using: $built_using"
+echo "$built_using" | grep -Eq '^fonts-dejavu \(= [^)]+\)$' \
+    || fail "the package does not declare the font built into it (Static-Built-Using)"
 for deb; do echo "$(sha256sum <"$deb" | cut -d' ' -f1)  $deb"; done
 [ -z "$once" ] || { echo "Debian $release build passed in $(($(date +%s) - start)) s."; exit 0; }
 
