@@ -118,7 +118,7 @@ for deb; do
     else
         # Where they differ, as diffoscope unpacks and compares them.
         sh scripts/install-missing.sh diffoscope-minimal
-        diffoscope --text - --max-report-size 200000 "$deb" "$work/two/${deb##*/}" || true
+        diffoscope --text - --max-text-report-size 200000 "$deb" "$work/two/${deb##*/}" || true
         differ="$differ ${deb##*/}"
     fi
 done
