@@ -33,4 +33,4 @@ for version in $versions; do
     [ "$built" = "$version" ] || fail "debian/changelog gave $version, the package is $built"
     rm -f "$work"/*.deb "$work"/*.ddeb "$work"/*.buildinfo "$work"/*.changes
 done
-echo "PASS: the package built as each of $(echo $versions | wc -w) versions, and was that version"
+echo "PASS: the package built as each of $(echo "$versions" | wc -w) versions, and was that version"
