@@ -26,7 +26,8 @@ for version in $versions; do
     sed -i "1s/^vireta ([^)]*)/vireta ($version)/" "$work/vireta/debian/changelog"
     begun=$(date +%s)
     (cd "$work/vireta" && dpkg-buildpackage -b -us -uc -Pnocheck) >"$work/build.log" 2>&1 \
-        || { tail -n 40 "$work/build.log" >&2; fail "the package did not build as $version"; }
+        || { grep -E -A4 'CMake Error|error:' "$work/build.log" | head -n 40 >&2; tail -n 5 "$work/build.log" >&2
+             fail "the package did not build as $version"; }
     deb=$(ls "$work"/vireta_*.deb)
     built=$(dpkg-deb -f "$deb" Version)
     printf '%-28s %-28s %s (%s s)\n' "$version" "$built" "${deb##*/}" "$(($(date +%s) - begun))"
