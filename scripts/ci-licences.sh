@@ -10,7 +10,7 @@ set -eu
 cd "$(dirname "$0")/.."
 sh scripts/install-missing.sh reuse python3-debian
 reuse lint
-reuse spdx | python3 -c '
+reuse spdx | /usr/bin/python3 -c '
 import sys
 from debian.copyright import Copyright
 
@@ -32,7 +32,8 @@ for name, licences in sorted(files.items()):
     stanza = copyright.find_files_paragraph(name)
     given = stanza.license.synopsis if stanza else "(none)"
     if {given} != licences:
-        wrong.append(f"{name}: REUSE {\" and \".join(sorted(licences))}, debian/copyright {given}")
+        found = " and ".join(sorted(licences)) or "none"
+        wrong.append(f"{name}: REUSE {found}, debian/copyright {given}")
 if wrong:
     sys.exit("debian/copyright disagrees with REUSE:\n  " + "\n  ".join(wrong))
 print(f"debian/copyright agrees with REUSE on all {len(files)} files")
