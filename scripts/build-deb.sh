@@ -21,11 +21,7 @@ sh scripts/install-missing.sh dpkg-dev debhelper fakeroot
 sh scripts/source-package.sh
 source=$(ls -d build-deb/vireta-*/)
 if [ -z "$arch" ] || [ "$arch" = "$(dpkg --print-architecture)" ]; then
-    # The names of the unmet build dependencies, without their versions.
-    missing=$(cd "$source" && dpkg-checkbuilddeps 2>&1 | sed -n 's/.*Unmet build dependencies: //p' \
-        | sed 's/([^)]*)//g')
-    # shellcheck disable=SC2086
-    [ -z "$missing" ] || sh scripts/install-missing.sh $missing
+    install_build_deps "$source"
     (cd "$source" && dpkg-buildpackage -us -uc -b)
 else
     [ "$(id -u)" -eq 0 ] || fail "a cross build adds the architecture $arch to apt: run it as root"

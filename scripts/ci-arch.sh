@@ -34,7 +34,7 @@ release=$1
 arch=$2
 quick=${3:-}
 [ "$(id -u)" -eq 0 ] || { echo "$0 makes Debian roots: run it as root" >&2; exit 1; }
-sh scripts/install-missing.sh debootstrap git util-linux dpkg-dev
+sh scripts/install-missing.sh mmdebstrap git util-linux dpkg-dev
 [ "$arch" != "$(dpkg --print-architecture)" ] || fail "$arch is this machine's architecture: sh scripts/ci-release.sh $release"
 gnu_type=$(dpkg-architecture -a"$arch" -qDEB_HOST_GNU_TYPE 2>/dev/null) || fail "Debian knows no architecture $arch"
 cpu=$(dpkg-architecture -a"$arch" -qDEB_HOST_GNU_CPU 2>/dev/null)
@@ -104,13 +104,12 @@ test_packages="cmake libqt6test6 libqt6widgets6"
 # The root of ARCH is made meanwhile: unpacked here, set up under emulation.
 aroot=$work/$arch
 acache=/var/cache/vireta-ci/$release-$arch
-mkdir -p "$acache/debootstrap" "$acache/apt"
+mkdir -p "$acache/apt"
 (
-    debootstrap --arch="$arch" --foreign --variant=minbase --cache-dir="$acache/debootstrap" \
-        "$release" "$aroot" "$mirror" "$script" >"$work/debootstrap-$arch.log" 2>&1
-    unshare --mount --propagation private chroot "$aroot" /debootstrap/debootstrap --second-stage \
-        >>"$work/debootstrap-$arch.log" 2>&1
-    setup_root "$aroot"
+    # Its packages set up under the emulator registered above, which
+    # mmdebstrap's own check, knowing only qemu's registered names, would
+    # not find.
+    make_root --cache="$acache/apt" --variant=minbase --arch="$arch" --skip=check/qemu "$release" "$aroot"
     mkdir -p "$aroot/src"
     # What the tests need, most of it ahead of the package: ctest, Qt's test
     # library and its widgets (with the offscreen platform), and but for a
@@ -184,7 +183,7 @@ fi
 tests="every test"
 [ -z "$quick" ] || tests="every test but the screen reader's"
 phase "Debian $release on $arch: the package installed, $tests"
-wait "$aroot_made" || { cat "$work/root-$arch.log"; tail -n 30 "$work/debootstrap-$arch.log"; exit 1; } >&2
+wait "$aroot_made" || { cat "$work/root-$arch.log"; exit 1; } >&2
 aroot_made=""
 run_in "$aroot" "$acache/apt" "$(install_in ./build-deb/vireta_*_"$arch".deb) && dpkg-query -W vireta"
 # Under emulation the longest suites take many times their usual time. The

@@ -9,8 +9,10 @@
 #   - lintian of that release on the .changes (source, binary and debug
 #     symbols), pedantic and informational tags shown: no error or warning;
 #   - blhc on the build log: every compiler and linker call hardened;
+#   - the font built in declared by Static-Built-Using;
 #   - built a second time, without its tests, with another build path, time
-#     zone, locale, umask and job count: the same .deb files, byte for byte;
+#     zone, locale, umask and job count: the same .deb files, byte for byte,
+#     or diffoscope shows where they differ;
 #   - the autopkgtests (scripts/ci-debian-autopkgtest.sh), and an install
 #     and upgrade with apt from a local signed repository
 #     (scripts/ci-debian-apt.sh), on the packages built.
@@ -95,6 +97,12 @@ echo "blhc: every compiler and linker call hardened"
 
 set -- "$out"/*.deb
 [ -f "$1" ] || fail "sbuild made no .deb"
+# The font built into the program is declared, so that a fix to it reaches
+# the program when the archive rebuilds what declares it.
+built_using=$(dpkg-deb -f "$out"/vireta_*.deb Static-Built-Using)
+echo "Static-Built-Using: $built_using"
+echo "$built_using" | grep -Eq '^fonts-dejavu \(= [^)]+\)$' \
+    || fail "the package does not declare the font built into it (Static-Built-Using)"
 for deb; do echo "$(sha256sum <"$deb" | cut -d' ' -f1)  $deb"; done
 [ -z "$once" ] || { echo "Debian $release build passed in $(($(date +%s) - start)) s."; exit 0; }
 
@@ -103,13 +111,18 @@ phase "a second build, other path, time zone, locale, umask and job count"
 (umask 077 && sbuild_into "$work/two" '$build_path = "/build/a/deeper/path/vireta-again";' \
     '$build_environment = { "TZ" => "Pacific/Auckland", "LC_ALL" => "C", "LANG" => "C", "DEB_BUILD_OPTIONS" => "nocheck" };' \
     '$dpkg_buildpackage_user_options = ["-j1"];' '$run_lintian = 0;')
+differ=""
 for deb; do
     if cmp -s "$deb" "$work/two/${deb##*/}"; then
         echo "identical: ${deb##*/}"
     else
-        fail "the two builds' ${deb##*/} differ"
+        # Where they differ, as diffoscope unpacks and compares them.
+        sh scripts/install-missing.sh diffoscope-minimal
+        diffoscope --text - --max-text-report-size 200000 "$deb" "$work/two/${deb##*/}" || true
+        differ="$differ ${deb##*/}"
     fi
 done
+[ -z "$differ" ] || fail "the two builds differ:$differ"
 echo "reproducible: both builds gave the same packages"
 
 phase "the autopkgtests of the packages built"

@@ -2,7 +2,7 @@
 # SPDX-FileCopyrightText: 2026 Orbelle <hello@orbelle.app>
 # SPDX-License-Identifier: GPL-3.0-or-later
 # CI on another Debian release, as a new user of it would start: a fresh
-# minimal root of that release (debootstrap, from this machine's Debian
+# minimal root of that release (mmdebstrap, from this machine's Debian
 # mirror; scripts/release-root.sh), a clean clone of this commit in it, and
 # the project's scripts run there.
 #
@@ -46,7 +46,7 @@ if [ -n "$orca_for" ] && [ ! -x "$orca_for" ]; then
     [ "$orca_for" = "$PWD/build/app/vireta" ] || fail "no program at $orca_for to hear with Debian $release's Orca"
     sh scripts/setup.sh vireta
 fi
-sh scripts/install-missing.sh debootstrap git util-linux
+sh scripts/install-missing.sh mmdebstrap git util-linux
 . scripts/release-root.sh
 release_root "$release"
 

@@ -26,3 +26,15 @@ debian_mirror() {
         | grep -m1 '/debian/$' || true)
     echo "${mirror:-http://deb.debian.org/debian/}"
 }
+
+# install_build_deps DIR [PROFILES]: installs those build dependencies of the
+# unpacked Debian source in DIR that are missing, with the build profiles
+# named (comma-separated), through scripts/install-missing.sh.
+install_build_deps() {
+    # The names of the unmet build dependencies, without their versions
+    # (dpkg 1.22, of Debian 13, writes "unmet" in lower case).
+    _missing=$(cd "$1" && dpkg-checkbuilddeps ${2:+-P"$2"} 2>&1 \
+        | sed -n 's/.*[Uu]nmet build dependencies: //p' | sed 's/([^)]*)//g; s/:native//g')
+    # shellcheck disable=SC2086
+    [ -z "$_missing" ] || sh scripts/install-missing.sh $_missing
+}

@@ -38,20 +38,33 @@ input_folder() {
     realpath "$1"
 }
 
-# make_root RELEASE DIR [PACKAGE...]: a fresh minimal root of the release in
-# DIR (which must not exist), with the packages named, set for a root that is
-# thrown away: no syncing of every unpacked file, no index of manual pages.
+# make_root [--cache=DIR] [OPTION...] RELEASE DIR [PACKAGE...]: a fresh
+# minimal root of the release in DIR (which must not exist), with the
+# packages named, set for a root that is thrown away: no syncing of every
+# unpacked file, no index of manual pages. Its downloads are kept in DIR of
+# --cache (mmdebstrap-RELEASE by default: runs side by side each need their
+# own); other options go to mmdebstrap (--variant=minbase, --arch=ARCH...).
 make_root() {
+    _cache="" _options=""
+    while [ $# -gt 0 ]; do
+        case "$1" in
+            --cache=*) _cache=${1#--cache=} ;;
+            --*) _options="$_options $1" ;;
+            *) break ;;
+        esac
+        shift
+    done
     _release=$1 _dir=$2
     shift 2
-    _cache=/var/cache/vireta-ci/mmdebstrap-$_release
+    _cache=${_cache:-/var/cache/vireta-ci/mmdebstrap-$_release}
     mkdir -p "$_cache"
     _include=$(echo "$*" | tr ' ' ',')
     # The mirror's copy of testing can be past its Valid-Until date.
+    # shellcheck disable=SC2086
     mmdebstrap --variant=apt --quiet ${_include:+--include="$_include"} \
         --aptopt='Acquire::Check-Valid-Until "false"' --dpkgopt=force-unsafe-io \
         --essential-hook='echo "man-db man-db/auto-update boolean false" | chroot "$1" debconf-set-selections' \
-        --skip=essential/unlink \
+        --skip=essential/unlink $_options \
         --setup-hook="mkdir -p \"\$1/var/cache/apt/archives\" && cp -a $_cache/. \"\$1/var/cache/apt/archives/\"" \
         --customize-hook="cp -a \"\$1\"/var/cache/apt/archives/*.deb $_cache/ 2>/dev/null || true" \
         --customize-hook='rm -f "$1"/var/cache/apt/archives/*.deb' \

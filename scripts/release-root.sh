@@ -2,38 +2,33 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # shellcheck shell=sh
 # Sourced, after common.sh and as root, by ci-release.sh and ci-arch.sh: a
-# fresh minimal root of a Debian release made with debootstrap from this
-# machine's Debian mirror, a clean clone of this commit in it, and the means
-# to run commands there.
+# fresh minimal root of a Debian release made with mmdebstrap (make_root of
+# scripts/debian-root.sh) from this machine's Debian mirror, a clean clone of
+# this commit in it, and the means to run commands there.
 #
 # The roots' mounts live in mount namespaces of their own, so they go when
 # each command ends; the roots are removed when the script ends, and nothing
 # outside them. Packages downloaded for a release are kept in
 # /var/cache/vireta-ci: a cache of downloads, so the project's own scripts
 # still install everything.
+. scripts/debian-root.sh
 
-# release_root RELEASE [CACHE]: sets start, mirror, script (debootstrap's for
-# the release), cache, work and root, and makes the root in $root with the
-# commit cloned at /src/vireta. Everything in $work goes when the script ends.
-# CACHE names the download cache, RELEASE's by default: runs side by side
-# each need their own, as apt locks it.
+# release_root RELEASE [CACHE]: sets start, mirror, cache, work and root, and
+# makes the root in $root with the commit cloned at /src/vireta. Everything
+# in $work goes when the script ends. CACHE names the download cache,
+# RELEASE's by default: runs side by side each need their own, as apt locks
+# it.
 release_root() {
     release=$1
     start=$(date +%s)
     cache=/var/cache/vireta-ci/${2:-$release}
-    mkdir -p "$cache/debootstrap" "$cache/apt"
+    mkdir -p "$cache/apt"
     work=$(mktemp -d /var/tmp/vireta-ci-XXXXXX)
     root=$work/root
     trap release_cleanup EXIT
     mirror=$(debian_mirror)
-    # An older debootstrap lacks the newest release names; every Debian
-    # release since bookworm is made the same way as sid.
-    script=/usr/share/debootstrap/scripts/$release
-    [ -e "$script" ] || script=/usr/share/debootstrap/scripts/sid
     echo "== Debian $release root from $mirror"
-    debootstrap --variant=minbase --cache-dir="$cache/debootstrap" "$release" "$root" "$mirror" "$script" \
-        >"$work/debootstrap.log" 2>&1 || { tail -n 30 "$work/debootstrap.log" >&2; exit 1; }
-    setup_root "$root"
+    make_root --cache="$cache/apt" --variant=minbase "$release" "$root"
     git clone -q -c advice.detachedHead=false "$PWD" "$root/src/vireta"
     git -C "$root/src/vireta" checkout -q "$(git rev-parse HEAD)"
 }
@@ -57,17 +52,6 @@ release_cleanup() {
     fi
 }
 
-# setup_root ROOT: name resolution, and apt and dpkg set for a root that is
-# thrown away after the run: no syncing of every unpacked file, no index of
-# manual pages.
-setup_root() {
-    cp /etc/resolv.conf "$1/etc/resolv.conf"
-    # The mirror's copy of testing can be past its Valid-Until date.
-    echo 'Acquire::Check-Valid-Until "false";' >"$1/etc/apt/apt.conf.d/99vireta-ci"
-    echo force-unsafe-io >"$1/etc/dpkg/dpkg.cfg.d/vireta-ci"
-    echo 'man-db man-db/auto-update boolean false' | chroot "$1" debconf-set-selections
-}
-
 # run_in ROOT CACHE COMMAND: runs a shell command in /src/vireta of a root,
 # as root of that release with a fresh environment, /dev, /proc and /sys
 # mounted, the download cache in place and, in another root than the first,
@@ -84,7 +68,8 @@ run_in() {
             HOME=/root LANG=C.UTF-8 CI=true sh -c "cd /src/vireta && $1"' sh "$1" "$2" "$root/src" "$3"
 }
 
-# in_root COMMAND: run_in the release's root.
+# in_root COMMAND: run_in the release's root (in place of debian-root.sh's
+# in_root DIR COMMAND, for the scripts that source this file).
 in_root() { run_in "$root" "$cache/apt" "$1"; }
 
 # install_in PACKAGE...: the command that installs the packages in a root.
