@@ -4,8 +4,8 @@
 # Sourced by the scripts here, from the project's top folder: what more than
 # one of them needs.
 
-# The Debian/Ubuntu packages that build Vireta. Qt's Wayland plug-in, which
-# the package recommends, lets a source build run natively on a Wayland
+# The Debian/Ubuntu packages that build Vireta. Qt's Wayland plug-in, on
+# which the package depends, lets a source build run natively on a Wayland
 # session; Python works out the figures the tests expect.
 build_packages="g++ cmake ninja-build qt6-base-dev qt6-base-private-dev qt6-wayland git python3"
 
@@ -27,14 +27,22 @@ debian_mirror() {
     echo "${mirror:-http://deb.debian.org/debian/}"
 }
 
-# install_build_deps DIR [PROFILES]: installs those build dependencies of the
-# unpacked Debian source in DIR that are missing, with the build profiles
-# named (comma-separated), through scripts/install-missing.sh.
+# install_build_deps DIR [PROFILES] [ARCH]: installs the build dependencies
+# of the unpacked Debian source in DIR that are missing, with the build
+# profiles named (comma-separated), for ARCH when cross-building; as root, or
+# through sudo. apt reads them from the source itself.
 install_build_deps() {
-    # The names of the unmet build dependencies, without their versions
-    # (dpkg 1.22, of Debian 13, writes "unmet" in lower case).
-    _missing=$(cd "$1" && dpkg-checkbuilddeps ${2:+-P"$2"} 2>&1 \
-        | sed -n 's/.*[Uu]nmet build dependencies: //p' | sed 's/([^)]*)//g; s/:native//g')
-    # shellcheck disable=SC2086
-    [ -z "$_missing" ] || sh scripts/install-missing.sh $_missing
+    [ -n "${3:-}" ] || ! (cd "$1" && dpkg-checkbuilddeps ${2:+-P"$2"}) 2>/dev/null || return 0
+    # apt takes a folder for a source package when its path has a slash first.
+    case $1 in /*) _source=$1 ;; *) _source=./$1 ;; esac
+    _sudo=""
+    if [ "$(id -u)" -ne 0 ]; then
+        command -v sudo >/dev/null 2>&1 \
+            || fail "the build dependencies are missing and sudo is not installed: as root, run apt-get build-dep $_source"
+        _sudo=sudo
+    fi
+    echo "Installing the build dependencies: ${_sudo:+sudo }apt-get build-dep $_source"
+    $_sudo apt-get -q -o DPkg::Lock::Timeout=600 update >/dev/null
+    $_sudo env DEBIAN_FRONTEND=noninteractive apt-get build-dep -y -q --no-install-recommends \
+        -o DPkg::Lock::Timeout=600 ${2:+-P "$2"} ${3:+-a "$3"} "$_source" >/dev/null
 }
