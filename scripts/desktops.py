@@ -481,28 +481,45 @@ def kwin(folder, out):
                           GLib.Variant("(s)", (name,)), None, Gio.DBusCallFlags.NONE, 10000, None)
             return json.loads(line)
 
-        wait_until(lambda: script("w !== undefined"), 30, "Vireta's window in KWin")
-        time.sleep(1)
-        w = script(KWIN_FACTS)
-        print("KWin: Vireta %s" % w, flush=True)
-        shot = os.path.join(out, "kwin-opened.png")
-        xwd(env, shot)
+        def opened(theme):
+            wait_until(lambda: script("w !== undefined"), 30, "Vireta's window in KWin")
+            time.sleep(1)
+            w = script(KWIN_FACTS)
+            print("KWin: Vireta in the %s theme %s" % (theme, w), flush=True)
+            shot = xwd(env, os.path.join(out, "kwin-%s.png" % theme))
+            # Breeze's title bar, left of the title.
+            x, y = w["frame"][:2]
+            colour = pixel(shot, x + 60, (y + w["client"][1]) // 2)
+            check(dark(colour) == (theme == "dark"),
+                  "KWin: the title bar follows Vireta's %s theme" % theme, "title bar %s" % colour)
+            return w
+
+        w = opened("light")
         check(w["desktopFile"] == "app.orbelle.Vireta", "KWin: desktopFileName app.orbelle.Vireta",
               w["desktopFile"])
         check(w["client"][2:] == [WIDTH, HEIGHT], "KWin: content 445 x 640", "client %s" % w["client"])
-        x, y, width, height = w["client"]
+        x, y, width, height = w["frame"]
         ax, ay, aw, ah = w["area"]
         check(abs(2 * x + width - 2 * ax - aw) <= 1 and abs(2 * y + height - 2 * ay - ah) <= 1,
-              "KWin: content centred", "client %s in %s" % (w["client"], w["area"]))
+              "KWin: the window centred", "frame %s in %s" % (w["frame"], w["area"]))
         check(not w["noBorder"] and w["frame"][3] > w["client"][3],
               "KWin: drawn with KWin's frame", "frame %s" % w["frame"])
         check(not w["maximizable"], "KWin: no maximise offered")
+        # What the window menu's Fullscreen asks.
         script("(w.fullScreen = true, true)")
         time.sleep(1.5)
         full = script(KWIN_FACTS)
         xwd(env, os.path.join(out, "kwin-full-screen.png"))
         check(full["client"][2:] == [WIDTH, HEIGHT], "KWin: a full-screen request leaves 445 x 640",
               "client %s, full screen %s" % (full["client"], full["fullScreen"]))
+        # Vireta again, dark from its stored preference.
+        script("(w.closeWindow(), true)")
+        wait_until(lambda: script("w === undefined"), 10, "Vireta to close")
+        os.makedirs(os.path.expanduser("~/.config/Orbelle"), exist_ok=True)
+        with open(os.path.expanduser("~/.config/Orbelle/Vireta.conf"), "w") as conf:
+            conf.write("[General]\ndarkMode=true\n")
+        launch(app_env)
+        opened("dark")
     finally:
         session.close()
 
@@ -510,6 +527,7 @@ def kwin(folder, out):
 def xwd(env, png):
     dump = subprocess.run(["xwd", "-root", "-silent"], env=env, check=True, stdout=subprocess.PIPE).stdout
     subprocess.run(["convert", "xwd:-", png], input=dump, check=True)
+    return png
 
 
 # The window in a KWin script, and the way out of it: a marked line in
