@@ -270,21 +270,31 @@ class GnomeCheck:
         return settle(lambda: self.desk.window(title))
 
     def wait_window(self, title):
-        wait_until(lambda: (self.desk.window(title) or {}).get("focused"), 30, "the window " + title)
+        """The window's facts, once it is there and has the focus."""
+        wait_until(lambda: self.desk.window(title) is not None, 30, "the window " + title)
+
+        def focused():
+            if self.desk.window(title)["focused"]:
+                return True
+            self.desk.eval("vireta.activate(%s)" % json.dumps(title))
+            return False
+
+        wait_until(focused, 10, "the window %s to have the focus" % title)
         return self.facts(title)
 
     def content(self, w):
-        """The content's place on the screen: the frame without the title
-        bar and border that Qt's adwaita decoration draws around it."""
+        """The content's place on the screen, in logical pixels: the frame
+        without the title bar and border that Qt's adwaita decoration draws
+        around it."""
         x, y, width, height = w["frame"]
-        left, top, right, bottom = (side * w["scale"] for side in ADWAITA_BORDERS)
+        left, top, right, bottom = ADWAITA_BORDERS
         return x + left, y + top, width - left - right, height - top - bottom
 
     def click(self, w, name):
         x, y = POINTS[name]
         w = self.desk.window()
         left, top = self.content(w)[:2]
-        self.desk.eval("vireta.click(%d, %d, 1)" % (left + x * w["scale"], top + y * w["scale"]))
+        self.desk.eval("vireta.click(%d, %d, 1)" % (left + x, top + y))
         time.sleep(0.4)
 
     def shot(self, name, window=False):
@@ -296,7 +306,7 @@ class GnomeCheck:
     def title_colour(self, w, png):
         """The title bar's colour, left of its title, on a shot of the screen."""
         x, y = w["frame"][:2]
-        return pixel(png, x + 12 * w["scale"], y + ADWAITA_BORDERS[1] // 2 * w["scale"])
+        return pixel(png, x + 12, y + ADWAITA_BORDERS[1] // 2)
 
     def same_size(self, w, what):
         width, height = self.content(w)[2:]
@@ -318,10 +328,10 @@ class GnomeCheck:
 
     def maximise_requests(self, w):
         x, y, width, height = w["frame"]
-        bar = height - HEIGHT * w["scale"]
+        bar = ADWAITA_BORDERS[1]
         # A double-click on the title bar, left of the title: GNOME's default
         # action maximises.
-        self.desk.eval("vireta.click(%d, %d, 2)" % (x + 40 * w["scale"], y + bar // 2))
+        self.desk.eval("vireta.click(%d, %d, 2)" % (x + 40, y + bar // 2))
         time.sleep(1)
         after = self.facts()
         self.shot("gnome-double-click.png")
@@ -418,19 +428,23 @@ def gnome_scale2(folder, out):
                 run = GnomeCheck(desk, out)
                 w = run.wait_window("Vireta")
                 print("GNOME %s at scale 2: Vireta %s" % (monitor, w), flush=True)
-                png = run.shot("gnome-%s-scale2.png" % monitor)
+                run.shot("gnome-%s-scale2.png" % monitor)
                 if monitor == "2880x1800":
                     check(w["wayland"] and w["scale"] == 2, "GNOME at scale 2: a Wayland client")
-                    _, _, width, height = run.content(w)
-                    check((width, height) == (2 * WIDTH, 2 * HEIGHT),
-                          "GNOME at scale 2: the content 890 x 1280 physical pixels",
-                          "frame %s" % w["frame"])
+                    # Drawn at scale 2, the window's own image is twice its
+                    # logical size; drawn at 1, mutter would stretch it.
+                    shot = run.shot("gnome-2880x1800-scale2-window.png", window=True)
+                    drawn = [int(n) for n in magick(shot, "-format", "%w %h", "info:").split()]
+                    width, height = run.content(w)[2:]
+                    check((width, height) == (WIDTH, HEIGHT) and drawn == [2 * n for n in w["buffer"][2:]],
+                          "GNOME at scale 2: the content 890 x 1280 physical pixels, drawn at scale 2",
+                          "content %d x %d logical, the window drawn %d x %d for %d x %d logical"
+                          % (width, height, *drawn, *w["buffer"][2:]))
                 else:
                     x, y, width, height = w["frame"]
                     below = y + height - (w["area"][1] + w["area"][3])
-                    print("GNOME 1920x1080 at scale 2: placed at %d, %d (physical), %d physical pixels "
-                          "below the work area %s" % (x, y, max(below, 0), w["area"]), flush=True)
-                del png
+                    print("GNOME 1920x1080 at scale 2: the frame placed at %d, %d (logical), %d logical "
+                          "pixels below the work area %s" % (x, y, max(below, 0), w["area"]), flush=True)
             finally:
                 desk.close()
 
