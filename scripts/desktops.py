@@ -44,7 +44,7 @@ USER = "vireta-desktops"
 # Points of the window's content (as scripts/screenshots.sh clicks them).
 POINTS = {"eAG": (247, 296), "HbA1c": (365, 296), "UK": (24, 353), "Dark Mode": (349, 353),
           "7": (101, 405), "C": (341, 405), "4": (101, 469), "5": (181, 469),
-          "1": (101, 533), "=": (341, 533)}
+          "1": (101, 533), "=": (341, 533), "nothing": (200, 60)}
 
 failures = []
 
@@ -69,6 +69,10 @@ def pixel(png, x, y):
 
 def crop(png, x, y, width, height, out):
     magick(png, "-crop", "%dx%d+%d+%d" % (width, height, x, y), "+repage", out)
+
+
+def size(png):
+    return magick(png, "-format", "%w %h", "info:")
 
 
 def differs(a, b):
@@ -137,10 +141,11 @@ class Gnome:
                            for name in ("DISPLAY", "XAUTHORITY")})
         self.eval(JS_HELPERS)
         # The session starts in the Overview.
-        self.eval("Main.overview.hide()")
-        wait_until(lambda: self.eval("Main.overview.visible") is False, 10, "the Overview to close")
-        # The first event of each new virtual device is dropped.
-        self.eval("vireta.move(1900, 1060)")
+        wait_until(lambda: self.eval("(Main.overview.hide(), Main.overview.visible)") is False, 30,
+                   "the Overview to close")
+        # The first event of each new virtual device is dropped, and the
+        # first click: both on the empty desktop.
+        self.eval("vireta.click(global.screen_width - 10, global.screen_height - 10, 1)")
         self.eval("vireta.key('Shift_L')")
 
     def gsettings(self, schema, key, value):
@@ -320,10 +325,23 @@ class GnomeCheck:
               "title bar %s" % colour)
 
     def user_shot(self, w, name):
-        """A shot for users of the focused window, its content compared with
-        the project's shot of the same name in docs/."""
+        """A shot for users of the focused window W, its content compared
+        with the project's shot of the same name in docs/: one of these, or
+        a shot of the content alone (as scripts/screenshots.sh takes them)."""
         path = self.shot(name, window=True)
-        print("GNOME: shot %s" % path, flush=True)
+        x, y, width, height = self.content(w)
+        left, top = x - w["buffer"][0], y - w["buffer"][1]
+        docs = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "docs", name)
+        content, reference = path + ".content.png", path + ".docs.png"
+        crop(path, left, top, width, height, content)
+        if size(docs) == size(path):
+            crop(docs, left, top, width, height, reference)
+        else:
+            shutil.copy(docs, reference)
+        check(differs(content, reference) == "0", "GNOME: %s's content as in docs/" % name,
+              "%s pixels differ" % differs(content, reference))
+        os.remove(content)
+        os.remove(reference)
         return path
 
     def maximise_requests(self, w):
@@ -373,16 +391,20 @@ def gnome(folder, out):
         check(w["app"] == "app.orbelle.Vireta.desktop", "GNOME: matched to app.orbelle.Vireta.desktop",
               w["app"])
         run.same_size(w, "opening")
+        # Wayland leaves the placing to mutter: it centres the frame on the
+        # screen, or on the work area below the top bar once it has one.
         x, y, width, height = w["frame"]
         ax, ay, aw, ah = w["area"]
-        check(abs(2 * x + width - 2 * ax - aw) <= 1 and abs(2 * y + height - 2 * ay - ah) <= 1,
+        check(abs(2 * x + width - 2 * ax - aw) <= 1 and
+              (abs(2 * y + height - 2 * ay - ah) <= 1 or abs(2 * y + height - ay - ah) <= 1),
               "GNOME: the window centred", "frame %s in the work area %s" % (w["frame"], w["area"]))
         opened = run.shot("gnome-opened.png")
         run.report_title("light", w, opened)
         # The README's light shot: the eAG for an HbA1c of 7 %.
-        for name in ("eAG", "7", "="):
+        # The first click into the window only reaches it.
+        for name in ("nothing", "eAG", "7", "="):
             run.click(w, name)
-        run.user_shot(w, "vireta-light.png")
+        run.user_shot(desk.window(), "vireta-light.png")
         run.maximise_requests(w)
         run.help(w)
         # GNOME's dark style, Vireta's light theme.
@@ -397,7 +419,7 @@ def gnome(folder, out):
         # The README's dark shot: the HbA1c for 154 mg/dl, then in UK units.
         for name in ("HbA1c", "C", "1", "5", "4", "=", "UK"):
             run.click(w, name)
-        run.user_shot(w, "vireta-dark.png")
+        run.user_shot(desk.window(), "vireta-dark.png")
     finally:
         desk.close()
 
@@ -434,7 +456,7 @@ def gnome_scale2(folder, out):
                     # Drawn at scale 2, the window's own image is twice its
                     # logical size; drawn at 1, mutter would stretch it.
                     shot = run.shot("gnome-2880x1800-scale2-window.png", window=True)
-                    drawn = [int(n) for n in magick(shot, "-format", "%w %h", "info:").split()]
+                    drawn = [int(n) for n in size(shot).split()]
                     width, height = run.content(w)[2:]
                     check((width, height) == (WIDTH, HEIGHT) and drawn == [2 * n for n in w["buffer"][2:]],
                           "GNOME at scale 2: the content 890 x 1280 physical pixels, drawn at scale 2",
