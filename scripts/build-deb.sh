@@ -17,21 +17,26 @@ case "${1:-}" in
     --host-arch) arch=${2:?"usage: $0 [--host-arch ARCH]"} ;;
     *) echo "usage: $0 [--host-arch ARCH]" >&2; exit 2 ;;
 esac
+[ "$arch" != "$(dpkg --print-architecture)" ] || arch=""
 sh scripts/install-missing.sh dpkg-dev debhelper fakeroot
 sh scripts/source-package.sh
 source=$(ls -d build-deb/vireta-*/)
-if [ -z "$arch" ] || [ "$arch" = "$(dpkg --print-architecture)" ]; then
-    # The names of the unmet build dependencies, without their versions.
-    missing=$(cd "$source" && dpkg-checkbuilddeps 2>&1 | sed -n 's/.*Unmet build dependencies: //p' \
-        | sed 's/([^)]*)//g')
-    # shellcheck disable=SC2086
-    [ -z "$missing" ] || sh scripts/install-missing.sh $missing
-    (cd "$source" && dpkg-buildpackage -us -uc -b)
-else
+if [ -n "$arch" ]; then
     [ "$(id -u)" -eq 0 ] || fail "a cross build adds the architecture $arch to apt: run it as root"
     dpkg --add-architecture "$arch"
-    apt-get -q update >/dev/null
-    DEBIAN_FRONTEND=noninteractive apt-get build-dep -y -q -a "$arch" -P cross,nocheck "./$source" >/dev/null
-    (cd "$source" && dpkg-buildpackage -us -uc -b --host-arch "$arch" -Pcross,nocheck)
 fi
+# apt reads the source package's build dependencies itself and installs what
+# is missing, for the host architecture when cross-building.
+if [ -n "$arch" ] || ! (cd "$source" && dpkg-checkbuilddeps) 2>/dev/null; then
+    sudo=""
+    if [ "$(id -u)" -ne 0 ]; then
+        command -v sudo >/dev/null 2>&1 \
+            || fail "the build dependencies are missing and sudo is not installed: as root, run apt-get build-dep ./$source"
+        sudo=sudo
+    fi
+    $sudo apt-get -q -o DPkg::Lock::Timeout=600 update >/dev/null
+    $sudo env DEBIAN_FRONTEND=noninteractive apt-get build-dep -y -q --no-install-recommends \
+        -o DPkg::Lock::Timeout=600 ${arch:+-a "$arch" -P cross,nocheck} "./$source" >/dev/null
+fi
+(cd "$source" && dpkg-buildpackage -us -uc -b ${arch:+--host-arch "$arch" -Pcross,nocheck})
 ls build-deb/*.deb

@@ -4,8 +4,8 @@
 # Sourced by the scripts here, from the project's top folder: what more than
 # one of them needs.
 
-# The Debian/Ubuntu packages that build Vireta. Qt's Wayland plug-in, which
-# the package recommends, lets a source build run natively on a Wayland
+# The Debian/Ubuntu packages that build Vireta. Qt's Wayland plug-in, on
+# which the package depends, lets a source build run natively on a Wayland
 # session.
 build_packages="g++ cmake ninja-build qt6-base-dev qt6-base-private-dev qt6-wayland git"
 

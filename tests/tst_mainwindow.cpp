@@ -11,6 +11,9 @@
 #include <QLocale>
 #include <QMenuBar>
 #include <QPointer>
+#include <QScreen>
+#include <QWindow>
+#include <qpa/qwindowsysteminterface.h>
 
 class TestMainWindow : public QObject
 {
@@ -32,6 +35,9 @@ private slots:
     void keypadLayout();
     void blankCellsAreInert();
     void fixedSize();
+    void offersNoMaximise();
+    void keepsItsSizeInEveryState_data();
+    void keepsItsSizeInEveryState();
     void texts();
     void physicalKeyboardEntersNothing();
     void onlyHelpHasAShortcut();
@@ -257,6 +263,63 @@ void TestMainWindow::fixedSize()
     QCOMPARE(window->maximumSize(), QSize(445, 640));
     window->resize(800, 900);
     QCOMPARE(window->size(), QSize(445, 640));
+}
+
+void TestMainWindow::offersNoMaximise()
+{
+    // Qt offers every title-bar button unless the window names its own.
+    const Qt::WindowFlags flags = window->windowHandle()->flags();
+    QVERIFY(flags.testFlag(Qt::CustomizeWindowHint));
+    QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+    for (Qt::WindowType kept : {Qt::WindowTitleHint, Qt::WindowSystemMenuHint, Qt::WindowMinimizeButtonHint,
+                                Qt::WindowCloseButtonHint})
+        QVERIFY2(flags.testFlag(kept), QByteArray::number(kept, 16));
+}
+
+void TestMainWindow::keepsItsSizeInEveryState_data()
+{
+    QTest::addColumn<Qt::WindowStates>("state");
+    QTest::addColumn<bool>("setByDesktop");
+    const struct {
+        const char *name;
+        Qt::WindowStates state;
+    } states[] = {
+        {"maximised", Qt::WindowMaximized},
+        {"full screen", Qt::WindowFullScreen},
+        {"maximised and full screen", Qt::WindowMaximized | Qt::WindowFullScreen},
+    };
+    for (const auto &row : states) {
+        QTest::addRow("%s, asked by Qt's own title bar", row.name) << row.state << false;
+        QTest::addRow("%s, set by the desktop", row.name) << row.state << true;
+    }
+}
+
+void TestMainWindow::keepsItsSizeInEveryState()
+{
+    QFETCH(Qt::WindowStates, state);
+    QFETCH(bool, setByDesktop);
+    QWidget *central = window->centralWidget();
+    const QRect centralBefore = central->geometry();
+    const QRect cardBefore = driver->card->geometry();
+    QWindow *handle = window->windowHandle();
+    if (setByDesktop) {
+        // A compositor's configure event, KWin's Fullscreen for one: the
+        // new state, with the screen's size.
+        QWindowSystemInterface::handleWindowStateChanged<QWindowSystemInterface::SynchronousDelivery>(handle, state);
+        QWindowSystemInterface::handleGeometryChange<QWindowSystemInterface::SynchronousDelivery>(
+            handle, handle->screen()->geometry());
+    } else {
+        // GNOME's title bar drawn by Qt, on a double-click or its maximise button.
+        handle->setWindowStates(state);
+    }
+    // The platform's answer reaches the window.
+    QWindowSystemInterface::flushWindowSystemEvents();
+    QTRY_COMPARE(window->size(), QSize(445, 640));
+    QCOMPARE(central->geometry(), centralBefore);
+    QCOMPARE(driver->card->geometry(), cardBefore);
+    const Qt::WindowStates stretching = Qt::WindowMaximized | Qt::WindowFullScreen;
+    QTRY_VERIFY2(!(window->windowState() & stretching) && !(handle->windowStates() & stretching),
+                 QByteArray::number(int(window->windowState() | handle->windowStates()), 16));
 }
 
 void TestMainWindow::texts()

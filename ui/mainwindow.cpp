@@ -5,6 +5,7 @@
 
 #include "accessibility.h"
 #include "calculator.h"
+#include "fixedsizeguard.h"
 #include "focusindicator.h"
 #include "helpdialog.h"
 #include "theme.h"
@@ -86,6 +87,7 @@ MainWindow::MainWindow(QWidget *parent)
     updateDisplay();
     applyTheme();
     setFixedSize(445, 640);
+    new FixedSizeGuard(this);
     // Rings the focused control, here and in the help dialog, once the
     // keyboard moves focus.
     new FocusIndicator(this);
