@@ -87,6 +87,20 @@ def dark(colour):
     return 0.299 * r + 0.587 * g + 0.114 * b < 128
 
 
+def connect(env):
+    """A connection to the session's bus."""
+    return Gio.DBusConnection.new_for_address_sync(
+        env["DBUS_SESSION_BUS_ADDRESS"],
+        Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION,
+        None, None)
+
+
+def call(bus, dest, path, interface, method, signature=None, args=None, reply=None):
+    return bus.call_sync(dest, path, interface, method, GLib.Variant(signature, args) if signature else None,
+                         GLib.VariantType(reply) if reply else None, Gio.DBusCallFlags.NONE, 30000,
+                         None).unpack()
+
+
 class Gnome:
     """A headless GNOME Shell session of the user, driven through its D-Bus
     interface in unsafe mode (Eval), its screenshot service and Clutter's
@@ -97,11 +111,8 @@ class Gnome:
         self.env = self.session.env
         self.bus = None
 
-    def call(self, dest, path, interface, method, signature, args, reply=None):
-        return self.bus.call_sync(dest, path, interface, method,
-                                  GLib.Variant(signature, args) if signature else None,
-                                  GLib.VariantType(reply) if reply else None,
-                                  Gio.DBusCallFlags.NONE, 30000, None).unpack()
+    def call(self, *args, **named):
+        return call(self.bus, *args, **named)
 
     def eval(self, code):
         """The value of a JavaScript expression evaluated in the shell, which
@@ -126,10 +137,7 @@ class Gnome:
         self.gsettings("org.gnome.shell", "enabled-extensions", "['%s']" % EXTENSION)
         # Windows appear, move and change at once, so shots show them done.
         self.gsettings("org.gnome.desktop.interface", "enable-animations", "false")
-        self.bus = Gio.DBusConnection.new_for_address_sync(
-            self.env["DBUS_SESSION_BUS_ADDRESS"],
-            Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION,
-            None, None)
+        self.bus = connect(self.env)
         shell = self.session.start(["gnome-shell", "--headless", "--wayland", "--virtual-monitor", monitor],
                                    "gnome-shell", {"XDG_SESSION_TYPE": "wayland"})
         wait_until(lambda: shell.poll() is not None or self.unsafe(), 60, "GNOME Shell in unsafe mode")
@@ -491,10 +499,7 @@ def kwin(folder, out):
         # Native on Wayland or nothing: no X display for it to fall back to.
         del app_env["DISPLAY"]
         launch(app_env)
-        bus = Gio.DBusConnection.new_for_address_sync(
-            env["DBUS_SESSION_BUS_ADDRESS"],
-            Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION,
-            None, None)
+        bus = connect(env)
         scripts = [0]
 
         def script(body):
@@ -505,16 +510,13 @@ def kwin(folder, out):
             path = os.path.join(folder, name + ".js")
             with open(path, "w") as js:
                 js.write(KWIN_SCRIPT % (name, body))
-            number, = bus.call_sync("org.kde.KWin", "/Scripting", "org.kde.kwin.Scripting", "loadScript",
-                                    GLib.Variant("(ss)", (path, name)), GLib.VariantType("(i)"),
-                                    Gio.DBusCallFlags.NONE, 10000, None).unpack()
-            bus.call_sync("org.kde.KWin", "/Scripting/Script%d" % number, "org.kde.kwin.Script", "run",
-                          None, None, Gio.DBusCallFlags.NONE, 10000, None)
+            number, = call(bus, "org.kde.KWin", "/Scripting", "org.kde.kwin.Scripting", "loadScript",
+                           "(ss)", (path, name), "(i)")
+            call(bus, "org.kde.KWin", "/Scripting/Script%d" % number, "org.kde.kwin.Script", "run")
             marker = "VIRETA %s " % name
             wait_until(lambda: marker in session.output("kwin"), 10, "KWin's script")
             line = session.output("kwin").split(marker, 1)[1].split("\n", 1)[0]
-            bus.call_sync("org.kde.KWin", "/Scripting", "org.kde.kwin.Scripting", "unloadScript",
-                          GLib.Variant("(s)", (name,)), None, Gio.DBusCallFlags.NONE, 10000, None)
+            call(bus, "org.kde.KWin", "/Scripting", "org.kde.kwin.Scripting", "unloadScript", "(s)", (name,))
             return json.loads(line)
 
         def opened(theme):
