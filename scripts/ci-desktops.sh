@@ -38,12 +38,11 @@ in_root "$(install_in gnome-shell mutter dbus-daemon dbus-user-session at-spi2-c
 echo "== Vireta in the desktops ($(($(date +%s) - start)) s)"
 status=0
 in_root "python3 scripts/desktops.py /var/tmp/shots" || status=$?
-cp "$root"/var/tmp/shots/*.png "$shots/"
+cp "$root"/var/tmp/shots/*.png "$shots/" 2>/dev/null || true
 if [ -n "$docs" ]; then
     for shot in vireta-light.png vireta-dark.png vireta-help.png; do
-        cp "$shots/$shot" "$docs/$shot"
+        [ ! -e "$shots/$shot" ] || { cp "$shots/$shot" "$docs/$shot" && echo "$docs/$shot"; }
     done
-    echo "users' screenshots in $docs/"
 fi
 echo "screenshots of each state in $shots"
 echo "the desktops took $(($(date +%s) - start)) s"
