@@ -144,9 +144,9 @@ class Gnome:
         if shell.poll() is not None:
             raise RuntimeError("gnome-shell ended: " + self.session.output("gnome-shell")[-3000:])
         # What the session gives the programs it starts.
-        self.env.update(WAYLAND_DISPLAY="wayland-0", XDG_SESSION_TYPE="wayland",
+        self.env.update(XDG_SESSION_TYPE="wayland",
                         **{name: self.eval("imports.gi.GLib.getenv('%s')" % name)
-                           for name in ("DISPLAY", "XAUTHORITY")})
+                           for name in ("WAYLAND_DISPLAY", "DISPLAY", "XAUTHORITY")})
         self.eval(JS_HELPERS)
         # The session starts in the Overview.
         wait_until(lambda: self.eval("(Main.overview.hide(), Main.overview.visible)") is False, 30,
@@ -487,19 +487,24 @@ def kwin(folder, out):
     try:
         session.start_display("1920x1080x24")
         session.start_bus()
-        socket = os.path.join(env["XDG_RUNTIME_DIR"], "wayland-1")
         server = session.start(["kwin_wayland", "--x11-display", env["DISPLAY"], "--width", "1920",
-                                "--height", "1080", "--no-lockscreen", "--socket", "wayland-1"], "kwin",
+                                "--height", "1080", "--no-lockscreen", "--socket", "vireta-kwin"], "kwin",
                                {"QT_LOGGING_RULES": "kwin_scripting=true"})
-        wait_until(lambda: server.poll() is not None or os.path.exists(socket), 60, "KWin")
+        bus = connect(env)
+
+        def up():
+            names, = call(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                          "ListNames", reply="(as)")
+            return "org.kde.KWin" in names
+
+        wait_until(lambda: server.poll() is not None or up(), 60, "KWin")
         if server.poll() is not None:
             raise RuntimeError("kwin_wayland ended: " + session.output("kwin")[-3000:])
-        app_env = dict(env, WAYLAND_DISPLAY="wayland-1", XDG_SESSION_TYPE="wayland",
+        app_env = dict(env, WAYLAND_DISPLAY="vireta-kwin", XDG_SESSION_TYPE="wayland",
                        XDG_CURRENT_DESKTOP="KDE")
         # Native on Wayland or nothing: no X display for it to fall back to.
         del app_env["DISPLAY"]
         launch(app_env)
-        bus = connect(env)
         scripts = [0]
 
         def script(body):
