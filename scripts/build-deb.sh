@@ -2,12 +2,12 @@
 # SPDX-FileCopyrightText: 2026 Orbelle <hello@orbelle.app>
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian packages of the checked-out commit from its source
-# package, as a Debian developer would with dpkg-buildpackage: installs the
-# missing build dependencies (through sudo when not root), makes the source
-# package (scripts/source-package.sh) and builds it in build-deb/. With
-# --host-arch ARCH it cross-builds for another Debian architecture with the
-# cross and nocheck profiles, its build dependencies of ARCH added with apt
-# (as root). The packages are left in build-deb/.
+# package, as a Debian developer would with dpkg-buildpackage: makes the
+# source package (scripts/source-package.sh), installs its missing build
+# dependencies with apt-get build-dep (through sudo when not root) and builds
+# it in build-deb/. With --host-arch ARCH it cross-builds for another Debian
+# architecture with the cross and nocheck profiles, its build dependencies of
+# ARCH added with apt (as root). The packages are left in build-deb/.
 #   sh scripts/build-deb.sh [--host-arch ARCH]
 set -eu
 cd "$(dirname "$0")/.."
@@ -34,6 +34,7 @@ if [ -n "$arch" ] || ! (cd "$source" && dpkg-checkbuilddeps) 2>/dev/null; then
             || fail "the build dependencies are missing and sudo is not installed: as root, run apt-get build-dep ./$source"
         sudo=sudo
     fi
+    echo "Installing the build dependencies: ${sudo:+sudo }apt-get build-dep ./$source"
     $sudo apt-get -q -o DPkg::Lock::Timeout=600 update >/dev/null
     $sudo env DEBIAN_FRONTEND=noninteractive apt-get build-dep -y -q --no-install-recommends \
         -o DPkg::Lock::Timeout=600 ${arch:+-a "$arch" -P cross,nocheck} "./$source" >/dev/null
