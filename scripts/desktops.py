@@ -148,13 +148,17 @@ class Gnome:
                         **{name: self.eval("imports.gi.GLib.getenv('%s')" % name)
                            for name in ("WAYLAND_DISPLAY", "DISPLAY", "XAUTHORITY")})
         self.eval(JS_HELPERS)
-        # The session starts in the Overview.
-        wait_until(lambda: self.eval("(Main.overview.hide(), Main.overview.visible)") is False, 30,
-                   "the Overview to close")
+        self.hide_overview()
         # The first event of each new virtual device is dropped, and the
         # first click: both on the empty desktop.
         self.eval("vireta.click(global.screen_width - 10, global.screen_height - 10, 1)")
         self.eval("vireta.key('Shift_L')")
+
+    def hide_overview(self):
+        """The session starts in the Overview, and a new monitor set-up
+        brings it back."""
+        wait_until(lambda: self.eval("(Main.overview.hide(), Main.overview.visible)") is False, 30,
+                   "the Overview to close")
 
     def gsettings(self, schema, key, value):
         subprocess.run(["gsettings", "set", schema, key, value], env=self.env, check=True)
@@ -443,6 +447,7 @@ def set_scale(desk, scale):
     desk.call(*config, "ApplyMonitorsConfig", "(uua(iiduba(ssa{sv}))a{sv})",
               (serial, 1, [(0, 0, float(scale), 0, True, [(connector, mode, {})])], {}))
     time.sleep(1)
+    desk.hide_overview()
 
 
 def gnome_scale2(folder, out):
@@ -648,6 +653,8 @@ def main():
     for name in sys.argv[2:] or stages:
         run = stages[name]
         started = time.monotonic()
+        # Vireta as first started, light.
+        shutil.rmtree(os.path.expanduser("~/.config/Orbelle"), ignore_errors=True)
         with tempfile.TemporaryDirectory(prefix="vireta-desktop-") as folder:
             try:
                 run(folder, out)
