@@ -151,7 +151,8 @@ class Gnome:
         self.hide_overview()
         # The first event of each new virtual device is dropped, and the
         # first click: both on the empty desktop.
-        self.eval("vireta.click(global.screen_width - 10, global.screen_height - 10, 1)")
+        self.eval("vireta.move(global.screen_width - 10, global.screen_height - 10)")
+        self.eval("vireta.click(1)")
         self.eval("vireta.key('Shift_L')")
 
     def hide_overview(self):
@@ -218,8 +219,7 @@ globalThis.vireta = {
     maximize(title) { find(title).maximize(Meta.MaximizeFlags.BOTH); return true; },
     unmaximize(title) { find(title).unmaximize(Meta.MaximizeFlags.BOTH); return true; },
     move(x, y) { pointer.notify_absolute_motion(now(), x, y); return true; },
-    click(x, y, count) {
-        pointer.notify_absolute_motion(now(), x, y);
+    click(count) {
         for (let i = 0; i < count; i++) {
             pointer.notify_button(now(), Clutter.BUTTON_PRIMARY, Clutter.ButtonState.PRESSED);
             pointer.notify_button(now(), Clutter.BUTTON_PRIMARY, Clutter.ButtonState.RELEASED);
@@ -307,11 +307,18 @@ class GnomeCheck:
         left, top, right, bottom = ADWAITA_BORDERS
         return x + left, y + top, width - left - right, height - top - bottom
 
-    def click(self, w, name):
-        x, y = POINTS[name]
-        w = self.desk.window()
-        left, top = self.content(w)[:2]
-        self.desk.eval("vireta.click(%d, %d, 1)" % (left + x, top + y))
+    def click(self, w, name, count=1):
+        """Clicks a point of the content (named in POINTS) or, given as x, y,
+        of the screen."""
+        if name in POINTS:
+            x, y = POINTS[name]
+            left, top = self.content(self.desk.window())[:2]
+            name = (left + x, top + y)
+        # The pointer first, and the press once mutter has found the window
+        # under it: a press right after a move can go where it was before.
+        self.desk.eval("vireta.move(%d, %d)" % name)
+        time.sleep(0.5)
+        self.desk.eval("vireta.click(%d)" % count)
         time.sleep(0.4)
 
     def shot(self, name, window=False):
@@ -361,7 +368,7 @@ class GnomeCheck:
         bar = ADWAITA_BORDERS[1]
         # A double-click on the title bar, left of the title: GNOME's default
         # action maximises.
-        self.desk.eval("vireta.click(%d, %d, 2)" % (x + 40, y + bar // 2))
+        self.click(w, (x + 40, y + bar // 2), 2)
         time.sleep(1)
         after = self.facts()
         self.shot("gnome-double-click.png")
@@ -413,7 +420,7 @@ def gnome(folder, out):
         opened = run.shot("gnome-opened.png")
         run.report_title("light", w, opened)
         # The README's light shot: the eAG for an HbA1c of 7 %.
-        # The first click into the window only reaches it.
+        # The first click into the window reaches no control: on an empty spot.
         for name in ("nothing", "eAG", "7", "="):
             run.click(w, name)
         run.user_shot(desk.window(), "vireta-light.png")
