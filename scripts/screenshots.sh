@@ -1,16 +1,14 @@
 #!/bin/bash
 # SPDX-FileCopyrightText: 2026 Orbelle <hello@orbelle.app>
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Screenshots of the real program, each session on a private virtual X display
-# with fresh settings, configuration and runtime folders (scripts/session.sh),
-# so the user's own preference is never read or written.
+# Screenshots of the real program that tell two builds apart, each session on
+# a private virtual X display with fresh settings, configuration and runtime
+# folders (scripts/session.sh), so the user's own preference is never read or
+# written. The README's shots, as GNOME draws the window, are taken by
+# scripts/ci-desktops.sh --screenshots.
 #
-#   scripts/screenshots.sh [PROGRAM]
-#       The README's shots into docs/: the main window in the light and the
-#       dark theme, each with a calculation shown, and the help dialog.
-#       PROGRAM defaults to build/app/vireta, else the installed vireta.
 #   scripts/screenshots.sh --set [--build DIR] OUTDIR
-#       The same shots of every build, for exact comparison: the window as it
+#       A fixed set of shots of a build, for exact comparison: the window as it
 #       opens, with a result shown and the help dialog, light and dark (the
 #       dark theme from a stored preference, so no click changes it), plus a
 #       hash of the window icon that the X server holds and the platform
@@ -53,26 +51,13 @@ fi
 
 sh "$here/scripts/install-missing.sh" xvfb xdotool x11-utils imagemagick python3
 
-mode=docs
-if [ "${1:-}" = "--set" ]; then
-    mode=set
-    shift
-    build="$here/build-bench"
-    [ "${1:-}" = "--build" ] && { build="$(cd "$2" && pwd)"; shift 2; }
-    [ $# -eq 1 ] || { echo "usage: $0 --set [--build DIR] OUTDIR" >&2; exit 2; }
-    out="$(mkdir -p "$1" && cd "$1" && pwd)"
-    program="$build/app/vireta"
-else
-    out="$here/docs"
-    program="${1:-}"
-    if [ -n "$program" ]; then
-        program="$(realpath "$program")"
-    elif [ -x "$here/build/app/vireta" ]; then
-        program="$here/build/app/vireta"
-    else
-        program="$(command -v vireta)"
-    fi
-fi
+[ "${1:-}" = "--set" ] || { echo "usage: $0 --set [--build DIR] OUTDIR | --compare DIR_A DIR_B" >&2; exit 2; }
+shift
+build="$here/build-bench"
+[ "${1:-}" = "--build" ] && { build="$(cd "$2" && pwd)"; shift 2; }
+[ $# -eq 1 ] || { echo "usage: $0 --set [--build DIR] OUTDIR" >&2; exit 2; }
+out="$(mkdir -p "$1" && cd "$1" && pwd)"
+program="$build/app/vireta"
 [ -x "$program" ] || { echo "no program at '$program'" >&2; exit 2; }
 
 # session THEME STEPS: runs the program in a session of its own, dark from a
@@ -164,38 +149,7 @@ set_shots() {
     shoot "$help" "help-$1.png" >/dev/null
 }
 
-# The README's shots, in one session as a user would take them.
-docs_shots() {
-    sleep 0.5
-    theme_is light
-    # Light: the eAG for an HbA1c of 7 %.
-    changes "$entry" click 247 296     # Calculate eAG
-    changes "$entry" key 7
-    changes "$results" key =
-    sleep 0.5; shoot "$window" vireta-light.png
-    help=$(open_help)
-    sleep 0.5; shoot "$help" vireta-help.png
-    xdotool windowfocus --sync "$help"
-    xdotool key Escape
-    sleep 0.3
-    # Dark: the HbA1c for 154 mg/dl, then shown in UK units.
-    click 349 353                      # Dark Mode
-    theme_is dark
-    changes "$entry" click 365 296     # Calculate HbA1c
-    changes "$entry" key C
-    changes "$entry" key 1
-    changes "$entry" key 5
-    changes "$entry" key 4
-    changes "$results" key =
-    changes "$entry" click 24 353      # UK (IFCC)
-    sleep 0.5; shoot "$window" vireta-dark.png
-}
-
 mkdir -p "$out"
-if [ "$mode" = set ]; then
-    session light set_shots
-    session dark set_shots
-    ls "$out"
-else
-    session light docs_shots
-fi
+session light set_shots
+session dark set_shots
+ls "$out"

@@ -1,0 +1,49 @@
+#!/bin/sh
+# SPDX-FileCopyrightText: 2026 Orbelle <hello@orbelle.app>
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Vireta in the desktops Debian 13 installs, as a new user meets it: in a
+# fresh Debian 13 root (scripts/release-root.sh), the package built with the
+# README's package command and installed with apt (without recommends), then
+# started from its menu entry in a headless GNOME Shell and in KWin, both on
+# Wayland, by scripts/desktops.py, which says what it asserts. Run as root;
+# about 20 minutes, so it runs on demand rather than in CI.
+#
+#   sh scripts/ci-desktops.sh [--screenshots]
+#
+# A screenshot of each state is kept in a folder named at the end.
+# --screenshots also puts the users' shots (the window as GNOME draws it)
+# into docs/, where the README and the AppStream metainfo show them.
+set -eu
+cd "$(dirname "$0")/.."
+. scripts/common.sh
+case "${1:-}" in
+    "") docs="" ;;
+    --screenshots) docs=docs ;;
+    *) echo "usage: $0 [--screenshots]" >&2; exit 2 ;;
+esac
+[ "$(id -u)" -eq 0 ] || fail "$0 makes a Debian root: run it as root"
+sh scripts/install-missing.sh debootstrap git util-linux
+. scripts/release-root.sh
+# A download cache of its own: the desktops are not what other runs install.
+release_root trixie trixie-desktops
+shots=$(mktemp -d /var/tmp/vireta-desktops-XXXXXX)
+
+echo "== the README's package command, and apt install"
+in_root "apt-get -q update >/dev/null && sh scripts/build-deb.sh >/dev/null \
+    && $(install_in ./build-deb/vireta_*.deb)"
+echo "== GNOME Shell and KWin ($(($(date +%s) - start)) s)"
+in_root "$(install_in gnome-shell mutter dbus-daemon dbus-user-session at-spi2-core xwayland \
+    libgl1-mesa-dri libegl-mesa0 libglx-mesa0 xdg-desktop-portal-gnome python3-gi gir1.2-glib-2.0 \
+    kwin-wayland plasma-integration breeze xvfb x11-apps imagemagick)"
+echo "== Vireta in the desktops ($(($(date +%s) - start)) s)"
+status=0
+in_root "python3 scripts/desktops.py /var/tmp/shots" || status=$?
+cp "$root"/var/tmp/shots/*.png "$shots/" 2>/dev/null || true
+if [ -n "$docs" ]; then
+    for shot in vireta-light.png vireta-dark.png vireta-help.png; do
+        [ ! -e "$shots/$shot" ] || { cp "$shots/$shot" "$docs/$shot" && echo "$docs/$shot"; }
+    done
+fi
+echo "screenshots of each state in $shots"
+echo "the desktops took $(($(date +%s) - start)) s"
+exit "$status"
