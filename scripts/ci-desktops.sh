@@ -39,11 +39,13 @@ echo "== Vireta in the desktops ($(($(date +%s) - start)) s)"
 status=0
 in_root "python3 scripts/desktops.py /var/tmp/shots" || status=$?
 cp "$root"/var/tmp/shots/*.png "$shots/" 2>/dev/null || true
-if [ -n "$docs" ]; then
+# Only shots whose every check passed go where users see them.
+if [ -n "$docs" ] && [ "$status" -eq 0 ]; then
     for shot in vireta-light.png vireta-dark.png vireta-help.png; do
         [ ! -e "$shots/$shot" ] || { cp "$shots/$shot" "$docs/$shot" && echo "$docs/$shot"; }
     done
 fi
+[ -z "$docs" ] || [ "$status" -eq 0 ] || echo "docs/ left as it was: a check failed" >&2
 echo "screenshots of each state in $shots"
 echo "the desktops took $(($(date +%s) - start)) s"
 exit "$status"
