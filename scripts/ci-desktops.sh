@@ -6,7 +6,7 @@
 # README's package command and installed with apt (without recommends), then
 # started from its menu entry in a headless GNOME Shell and in KWin, both on
 # Wayland, by scripts/desktops.py, which says what it asserts. Run as root;
-# about 20 minutes, so it runs on demand rather than in CI.
+# about 30 minutes, so it runs on demand rather than in CI.
 #
 #   sh scripts/ci-desktops.sh [--screenshots]
 #
