@@ -337,10 +337,13 @@ class GnomeCheck:
         return check((width, height) == (WIDTH, HEIGHT), "GNOME: %s leaves the content 445 x 640" % what,
                      "content %d x %d, maximized %s" % (width, height, w["maximized"]))
 
-    def report_title(self, theme, w, png, where=""):
+    def report_title(self, theme, w, png, gnome_style="default"):
+        # Qt's adwaita title bar takes its colours from the desktop portal's
+        # colour scheme alone: it follows GNOME's style, and no application
+        # can tell it otherwise.
         colour = self.title_colour(self.desk.window(), png)
-        check(dark(colour) == (theme == "dark"),
-              "GNOME: the title bar follows Vireta's %s theme%s" % (theme, " " + where if where else ""),
+        check(dark(colour) == (gnome_style == "dark"),
+              "GNOME: the title bar follows GNOME's %s style, with Vireta's %s theme" % (gnome_style, theme),
               "title bar %s" % colour)
 
     def user_shot(self, w, name):
@@ -429,9 +432,9 @@ def gnome(folder, out):
         # GNOME's dark style, Vireta's light theme.
         desk.gsettings("org.gnome.desktop.interface", "color-scheme", "prefer-dark")
         time.sleep(1.5)
-        run.report_title("light", w, run.shot("gnome-dark-style.png"), "under GNOME's dark style")
+        run.report_title("light", w, run.shot("gnome-dark-style.png"), "dark")
         run.click(w, "Dark Mode")
-        run.report_title("dark", w, run.shot("gnome-dark-style-dark.png"), "under GNOME's dark style")
+        run.report_title("dark", w, run.shot("gnome-dark-style-dark.png"), "dark")
         desk.gsettings("org.gnome.desktop.interface", "color-scheme", "default")
         time.sleep(1.5)
         run.report_title("dark", w, run.shot("gnome-dark.png"))
@@ -545,8 +548,11 @@ def kwin(folder, out):
             # Breeze's title bar, left of the title.
             x, y = w["frame"][:2]
             colour = pixel(shot, x + 60, (y + w["client"][1]) // 2)
-            check(dark(colour) == (theme == "dark"),
-                  "KWin: the title bar follows Vireta's %s theme" % theme, "title bar %s" % colour)
+            # Breeze takes a client's colours only through the KDE platform
+            # theme, which Vireta keeps out: the frame stays in Plasma's own.
+            check(not dark(colour),
+                  "KWin: the title bar stays in Plasma's light colours, with Vireta's %s theme" % theme,
+                  "title bar %s" % colour)
             return w
 
         w = opened("light")
