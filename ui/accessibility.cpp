@@ -110,7 +110,9 @@ private:
 };
 
 QList<QPointer<QButtonGroup>> radioGroups;
-QList<QPair<QPointer<QLabel>, QUrl>> links;
+// Held as objects: the factory is also asked about a label that is being
+// destroyed, which is no longer a QLabel by then.
+QList<QPair<QPointer<QObject>, QUrl>> links;
 
 QAccessibleInterface *interfaceFor(const QString &, QObject *object)
 {
@@ -127,8 +129,10 @@ QAccessibleInterface *interfaceFor(const QString &, QObject *object)
             return new QAccessibleWidget(container, QAccessible::Grouping);
     }
     for (const auto &[label, target] : std::as_const(links)) {
-        if (object == label)
-            return new LinkAccessible(label, target);
+        if (object == label.data()) {
+            if (auto *shown = qobject_cast<QLabel *>(object))
+                return new LinkAccessible(shown, target);
+        }
     }
     return nullptr;
 }
