@@ -531,6 +531,13 @@ void TestHelpDialog::openerGetsTheUsersScaling()
     // A platform that opens links through the desktop, as the X11 one does,
     // but needs no display: a VNC server on a port of the system's choosing.
     environment.insert(u"QT_QPA_PLATFORM"_s, u"vnc:port=0"_s);
+    // Qt's VNC plug-in leaves its screen's buffers to the end of the process;
+    // the leak checker of a sanitizer build is told that they are Qt's.
+    QFile suppressions(folder.filePath(u"lsan.supp"_s));
+    QVERIFY(suppressions.open(QIODevice::WriteOnly) && suppressions.write("leak:libqvnc.so\n") > 0);
+    suppressions.close();
+    environment.insert(u"LSAN_OPTIONS"_s, environment.value(u"LSAN_OPTIONS"_s) + u":suppressions="_s
+                                               + suppressions.fileName());
     environment.insert(u"VIRETA_FOLLOW_LINK"_s, QString::number(index));
 
     QProcess program;
