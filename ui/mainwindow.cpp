@@ -63,6 +63,9 @@ void showFigure(QLabel *label, const QString &text)
 MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent)
 {
+    // First, while the window has no children: new window flags re-parent
+    // the window, which re-polishes every widget it holds.
+    new FixedSizeGuard(this);
     // Start-up has already decoded this very image as the application icon;
     // sharing it saves a second decode of the 512-pixel image.
     const QIcon appIcon = QGuiApplication::windowIcon();
@@ -87,7 +90,6 @@ MainWindow::MainWindow(QWidget *parent)
     updateDisplay();
     applyTheme();
     setFixedSize(445, 640);
-    new FixedSizeGuard(this);
     // Rings the focused control, here and in the help dialog, once the
     // keyboard moves focus.
     new FocusIndicator(this);
