@@ -13,10 +13,10 @@
 #   - built a second time, without its tests, with another build path, time
 #     zone, locale, umask and job count: the same .deb files, byte for byte,
 #     or diffoscope shows where they differ;
-#   - the autopkgtests (scripts/ci-debian-autopkgtest.sh), and an install
+#   - the autopkgtests (ci/debian-autopkgtest.sh), and an install
 #     and upgrade with apt from a local signed repository
-#     (scripts/ci-debian-apt.sh), on the packages built.
-#   sh scripts/ci-debian.sh [RELEASE] [--once]
+#     (ci/debian-apt.sh), on the packages built.
+#   sh ci/debian.sh [RELEASE] [--once]
 # --once builds once and skips the second build and the installed checks, for
 # the releases checked on demand. The packages, logs and .changes are left in
 # build-deb/RELEASE/. Runs as root: sbuild's unshare mode needs subordinate
@@ -126,8 +126,8 @@ done
 echo "reproducible: both builds gave the same packages"
 
 phase "the autopkgtests of the packages built"
-sh scripts/ci-debian-autopkgtest.sh "$out" "$release"
+sh ci/debian-autopkgtest.sh "$out" "$release"
 phase "apt install and upgrade from a local signed repository"
-sh scripts/ci-debian-apt.sh "$out" "$release"
+sh ci/debian-apt.sh "$out" "$release"
 
 echo "Debian $release passed in $(($(date +%s) - start)) s."

@@ -10,7 +10,7 @@
 # 127.0.0.1 and the throwaway public key as the release key, finds 2.0.1,
 # downloads it, checks its signature and makes the orig tarball of the bytes
 # released; a tampered tarball fails the signature check.
-#   sh scripts/ci-upstream-release.sh
+#   sh ci/upstream-release.sh
 set -eu
 cd "$(dirname "$0")/.."
 . scripts/common.sh

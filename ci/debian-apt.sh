@@ -8,7 +8,7 @@
 # which `apt upgrade` must install. Checks too that apt refuses the
 # repository under another key, so the signature is what apt trusts.
 #
-#   sh scripts/ci-debian-apt.sh DIR [RELEASE]
+#   sh ci/debian-apt.sh DIR [RELEASE]
 #
 # DIR      the built package: vireta_*.deb, and the .dsc with its tarballs
 #          (without them, the source is this clone's commit)
@@ -20,7 +20,7 @@
 # them), in a root of the release of its own, so the install root stays
 # fresh. Run as root.
 set -eu
-# shellcheck source=scripts/debian-root.sh
+# shellcheck source=ci/debian-root.sh
 . "$(dirname "$0")/debian-root.sh"
 check_packages "${1:-}" "${2:-trixie}" gpg apt-utils
 

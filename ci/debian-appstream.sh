@@ -7,7 +7,7 @@
 # name, summary, icon and screenshots, and the generator must report no error
 # or warning, for the run or for the package.
 #
-#   sh scripts/ci-debian-appstream.sh DIR [RELEASE]
+#   sh ci/debian-appstream.sh DIR [RELEASE]
 #
 # DIR      the built package: vireta_*.deb
 # RELEASE  the Debian release it was built for (trixie by default)
@@ -17,7 +17,7 @@
 # project's docs/*.png, in a network namespace with no other network. Run as
 # root; on demand, not in every CI run.
 set -eu
-# shellcheck source=scripts/debian-root.sh
+# shellcheck source=ci/debian-root.sh
 . "$(dirname "$0")/debian-root.sh"
 check_packages "${1:-}" "${2:-trixie}" iproute2
 
@@ -67,7 +67,7 @@ echo "== appstream-generator over the repository of $(cd "$input" && ls vireta*_
 unshare --net sh -c '
     ip link set lo up
     . scripts/common.sh
-    . scripts/debian-root.sh
+    . ci/debian-root.sh
     in_root "$1" "
         cd /srv
         openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -days 1 -subj /CN=$2 \

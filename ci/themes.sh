@@ -27,14 +27,14 @@ kde="XDG_CURRENT_DESKTOP=KDE KDE_FULL_SESSION=true KDE_SESSION_VERSION=6"
 gtk3_named="QT_QPA_PLATFORMTHEME=gtk3"
 
 unset XDG_CURRENT_DESKTOP KDE_FULL_SESSION KDE_SESSION_VERSION QT_QPA_PLATFORMTHEME
-bash scripts/screenshots.sh --set --build build "$out/bare" >/dev/null
+bash ci/screenshots.sh --set --build build "$out/bare" >/dev/null
 status=0
 for desktop in gnome kde gtk3_named; do
     eval "settings=\$$desktop"
     # shellcheck disable=SC2086
-    env $settings bash scripts/screenshots.sh --set --build build "$out/$desktop" >/dev/null
+    env $settings bash ci/screenshots.sh --set --build build "$out/$desktop" >/dev/null
     echo "$settings, against no platform theme:"
-    bash scripts/screenshots.sh --compare "$out/bare" "$out/$desktop" || status=1
+    bash ci/screenshots.sh --compare "$out/bare" "$out/$desktop" || status=1
 done
 system_font=/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
 cmake -S . -B build-systemfont -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
@@ -45,10 +45,10 @@ cmake --build build-systemfont --target vireta >/dev/null
 mkdir "$out/no-fonts"
 printf '<fontconfig><dir>%s</dir><cachedir>%s</cachedir></fontconfig>\n' \
     "$out/no-fonts" "$out/fontconfig-cache" >"$out/fonts.conf"
-FONTCONFIG_FILE="$out/fonts.conf" bash scripts/screenshots.sh --set --build build "$out/built-in-font" >/dev/null
-FONTCONFIG_FILE="$out/fonts.conf" bash scripts/screenshots.sh --set --build build-systemfont "$out/system-font" >/dev/null
+FONTCONFIG_FILE="$out/fonts.conf" bash ci/screenshots.sh --set --build build "$out/built-in-font" >/dev/null
+FONTCONFIG_FILE="$out/fonts.conf" bash ci/screenshots.sh --set --build build-systemfont "$out/system-font" >/dev/null
 echo "built with $system_font, against the copy in the source, no font installed:"
-bash scripts/screenshots.sh --compare "$out/built-in-font" "$out/system-font" || status=1
+bash ci/screenshots.sh --compare "$out/built-in-font" "$out/system-font" || status=1
 # Else the gtk3 comparison would be of two bare windows.
 grep -q libqgtk3 "$out/gtk3_named/window-light.themes" || fail "$gtk3_named loaded no GTK 3 platform theme"
 [ "$status" -eq 0 ] || fail "the window differs under a desktop platform theme or with the system's font"

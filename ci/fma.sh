@@ -25,5 +25,5 @@ cmake --build build-fma -j2 --target tst_calculator tst_mainwindow tst_randomkey
 QT_QPA_PLATFORM=offscreen \
     ctest --test-dir build-fma --output-on-failure -j2 -R '^(tst_calculator|tst_mainwindow|tst_randomkeys)$'
 # Allowed to fuse, the compiler still must not, told -ffp-contract=off.
-sh scripts/fused-scan.sh objdump build-fma
+sh ci/fused-scan.sh objdump build-fma
 echo "Fused multiply-add build passed in $(($(date +%s) - start)) s."

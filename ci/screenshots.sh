@@ -5,16 +5,16 @@
 # a private virtual X display with fresh settings, configuration and runtime
 # folders (scripts/session.sh), so the user's own preference is never read or
 # written. The README's shots, as GNOME draws the window, are taken by
-# scripts/ci-desktops.sh --screenshots.
+# ci/desktops.sh --screenshots.
 #
-#   scripts/screenshots.sh --set [--build DIR] OUTDIR
+#   ci/screenshots.sh --set [--build DIR] OUTDIR
 #       A fixed set of shots of a build, for exact comparison: the window as it
 #       opens, with a result shown and the help dialog, light and dark (the
 #       dark theme from a stored preference, so no click changes it), plus a
 #       hash of the window icon that the X server holds and the platform
 #       theme plug-ins loaded (window-THEME.themes). DIR defaults to
 #       build-bench.
-#   scripts/screenshots.sh --compare DIR_A DIR_B
+#   ci/screenshots.sh --compare DIR_A DIR_B
 #       AE difference per shot and the icon hashes; exits 1 on any difference.
 #
 # Before each shot it checks that the window shows what the steps before it

@@ -34,7 +34,7 @@ input_folder() {
     [ -n "${1:-}" ] || fail "no folder given: name the folder that holds the built vireta_*.deb and .changes"
     [ -d "$1" ] || fail "no folder $1"
     ls "$1"/vireta_*.deb >/dev/null 2>&1 \
-        || fail "no vireta_*.deb in $1: build the package first (sh scripts/ci-debian.sh leaves it in build-deb/RELEASE/)"
+        || fail "no vireta_*.deb in $1: build the package first (sh ci/debian.sh leaves it in build-deb/RELEASE/)"
     realpath "$1"
 }
 

@@ -3,11 +3,11 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # CI on another Debian release, as a new user of it would start: a fresh
 # minimal root of that release (mmdebstrap, from this machine's Debian
-# mirror; scripts/release-root.sh), a clean clone of this commit in it, and
+# mirror; ci/release-root.sh), a clean clone of this commit in it, and
 # the project's scripts run there.
 #
-#   sh scripts/ci-release.sh RELEASE [--orca-for PROGRAM] [SCRIPT...]
-#   sh scripts/ci-release.sh RELEASE --arch ARCH
+#   sh ci/on-release.sh RELEASE [--orca-for PROGRAM] [SCRIPT...]
+#   sh ci/on-release.sh RELEASE --arch ARCH
 #
 # SCRIPT...         the scripts to run in the root, in turn; without any, the
 #                   README's test command, scripts/test.sh
@@ -16,7 +16,7 @@
 #                   is what Ubuntu 24.04 pairs); build/app/vireta is built
 #                   first (scripts/setup.sh vireta) if it is not there
 # --arch ARCH       the release on another Debian architecture: the same as
-#                   sh scripts/ci-arch.sh RELEASE ARCH
+#                   sh ci/arch.sh RELEASE ARCH
 set -eu
 cd "$(dirname "$0")/.."
 . scripts/common.sh
@@ -39,7 +39,7 @@ done
 [ "$arch" != "$(dpkg --print-architecture)" ] || arch=""
 if [ -n "$arch" ]; then
     [ -z "$checks$orca_for" ] || { echo "scripts and --orca-for run on this machine's architecture, not with --arch" >&2; exit 2; }
-    exec sh scripts/ci-arch.sh "$release" "$arch"
+    exec sh ci/arch.sh "$release" "$arch"
 fi
 [ "$(id -u)" -eq 0 ] || { echo "$0 makes a Debian root: run it as root" >&2; exit 1; }
 if [ -n "$orca_for" ] && [ ! -x "$orca_for" ]; then
@@ -47,7 +47,7 @@ if [ -n "$orca_for" ] && [ ! -x "$orca_for" ]; then
     sh scripts/setup.sh vireta
 fi
 sh scripts/install-missing.sh mmdebstrap git util-linux
-. scripts/release-root.sh
+. ci/release-root.sh
 release_root "$release"
 
 for check in ${checks:-scripts/test.sh}; do

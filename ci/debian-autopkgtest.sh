@@ -6,7 +6,7 @@
 # a Debian release, and the tests run against the installed program by that
 # release's autopkgtest (its null runner, the root being thrown away).
 #
-#   sh scripts/ci-debian-autopkgtest.sh DIR [RELEASE]
+#   sh ci/debian-autopkgtest.sh DIR [RELEASE]
 #
 # DIR      the built package: vireta_*.deb, and the .dsc with its tarballs
 #          (without them, the tests are those of this clone's commit)
@@ -14,7 +14,7 @@
 #
 # Run as root.
 set -eu
-# shellcheck source=scripts/debian-root.sh
+# shellcheck source=ci/debian-root.sh
 . "$(dirname "$0")/debian-root.sh"
 check_packages "${1:-}" "${2:-trixie}"
 

@@ -11,7 +11,7 @@
 #    Dark Mode, the user's settings file unchanged; after a purge no file of
 #    either package is left, and the user's settings file is.
 #
-#   sh scripts/ci-debian-piuparts.sh DIR [RELEASE]
+#   sh ci/debian-piuparts.sh DIR [RELEASE]
 #
 # DIR      the built package: vireta_VERSION_ARCH.deb
 # RELEASE  the Debian release it was built for (trixie by default)
@@ -20,7 +20,7 @@
 # release, from the commit that made it (ea94a06), as its README said. Run as
 # root; on demand, not in every CI run.
 set -eu
-# shellcheck source=scripts/debian-root.sh
+# shellcheck source=ci/debian-root.sh
 . "$(dirname "$0")/debian-root.sh"
 check_packages "${1:-}" "${2:-trixie}" apt-utils
 cpack_commit=ea94a06

@@ -4,7 +4,7 @@
 """The installed Vireta in the desktops Debian installs, each run headless as
 a user would meet it: GNOME Shell on Wayland and KWin on Wayland. Run as root
 in a Debian root that holds the vireta package and the desktops (see
-scripts/ci-desktops.sh, which makes it); the sessions run as a normal user.
+ci/desktops.sh, which makes it); the sessions run as a normal user.
 
     desktops.py OUTDIR [DESKTOP...]
 
@@ -31,7 +31,8 @@ import gi
 gi.require_version("Gio", "2.0")
 from gi.repository import Gio, GLib  # noqa: E402
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+# session.py, in scripts/, starts every session the project uses.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "scripts"))
 from session import Session, wait_until  # noqa: E402
 
 WIDTH, HEIGHT = 445, 640
@@ -41,7 +42,7 @@ WIDTH, HEIGHT = 445, 640
 ADWAITA_BORDERS = (1, 39, 1, 1)
 DESKTOP_FILE = "/usr/share/applications/app.orbelle.Vireta.desktop"
 USER = "vireta-desktops"
-# Points of the window's content (as scripts/screenshots.sh clicks them).
+# Points of the window's content (as ci/screenshots.sh clicks them).
 POINTS = {"eAG": (247, 296), "HbA1c": (365, 296), "UK": (24, 353), "Dark Mode": (349, 353),
           "7": (101, 405), "C": (341, 405), "4": (101, 469), "5": (181, 469),
           "1": (101, 533), "=": (341, 533), "nothing": (200, 60)}
@@ -349,7 +350,7 @@ class GnomeCheck:
     def user_shot(self, w, name):
         """A shot for users of the focused window W, its content compared
         with the project's shot of the same name in docs/: one of these, or
-        a shot of the content alone (as scripts/screenshots.sh takes them)."""
+        a shot of the content alone (as ci/screenshots.sh takes them)."""
         path = self.shot(name, window=True)
         x, y, width, height = self.content(w)
         left, top = x - w["buffer"][0], y - w["buffer"][1]

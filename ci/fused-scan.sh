@@ -6,7 +6,7 @@
 # addition, and a fused one would change the last bit of a figure. Counts the
 # scalar, vector and negated forms of every Debian architecture that has them
 # (i386's x87 unit has none).
-#   sh scripts/fused-scan.sh OBJDUMP FOLDER...
+#   sh ci/fused-scan.sh OBJDUMP FOLDER...
 # OBJDUMP is the disassembler for the folders' architecture (objdump here,
 # aarch64-linux-gnu-objdump for a cross build, ...).
 set -eu

@@ -8,7 +8,7 @@
 # build's .deb must carry that version. The compiler's output is cached
 # (ccache), so every build after the first is little more than a link.
 # Installs what it needs (as root, or through sudo).
-#   sh scripts/ci-versions.sh
+#   sh ci/versions.sh
 set -eu
 cd "$(dirname "$0")/.."
 . scripts/common.sh

@@ -2,7 +2,7 @@
 # SPDX-FileCopyrightText: 2026 Orbelle <hello@orbelle.app>
 # SPDX-License-Identifier: GPL-3.0-or-later
 # CI on another Debian architecture, through that release's qemu-user: in a
-# fresh root of the release for this machine (scripts/release-root.sh),
+# fresh root of the release for this machine (ci/release-root.sh),
 #   - the Debian package built from the source package with Debian's cross
 #     compiler and the release's Qt for ARCH (scripts/build-deb.sh
 #     --host-arch ARCH: the cross and nocheck profiles), lintian-clean, and
@@ -13,7 +13,7 @@
 # then, in a fresh root of ARCH, the package installed and every test run,
 # the screen-reader test included, and the installed program's window test.
 #
-#   sh scripts/ci-arch.sh RELEASE ARCH [--quick]
+#   sh ci/arch.sh RELEASE ARCH [--quick]
 #
 # --quick is CI's every run: the package built once, as the Debian package
 # stage compares two builds already, and every test but the screen reader's
@@ -35,7 +35,7 @@ arch=$2
 quick=${3:-}
 [ "$(id -u)" -eq 0 ] || { echo "$0 makes Debian roots: run it as root" >&2; exit 1; }
 sh scripts/install-missing.sh mmdebstrap git util-linux dpkg-dev
-[ "$arch" != "$(dpkg --print-architecture)" ] || fail "$arch is this machine's architecture: sh scripts/ci-release.sh $release"
+[ "$arch" != "$(dpkg --print-architecture)" ] || fail "$arch is this machine's architecture: sh ci/on-release.sh $release"
 gnu_type=$(dpkg-architecture -a"$arch" -qDEB_HOST_GNU_TYPE 2>/dev/null) || fail "Debian knows no architecture $arch"
 cpu=$(dpkg-architecture -a"$arch" -qDEB_HOST_GNU_CPU 2>/dev/null)
 # qemu-user names a processor as GNU does, but for these.
@@ -44,7 +44,7 @@ case "$cpu" in
     powerpc64le) qemu=ppc64le ;;
     *) qemu=$cpu ;;
 esac
-. scripts/release-root.sh
+. ci/release-root.sh
 # Its own download cache, so that stages of two architectures run side by side.
 release_root "$release" "$release-host-for-$arch"
 
@@ -148,7 +148,7 @@ fi
 echo "builds for $arch: no warning"
 
 # No fused multiply-add in anything either build made.
-in_root "sh scripts/fused-scan.sh $gnu_type-objdump build build-deb/vireta-*/obj-$gnu_type"
+in_root "sh ci/fused-scan.sh $gnu_type-objdump build build-deb/vireta-*/obj-$gnu_type"
 
 again=", and built alike again"
 [ -z "$quick" ] || again=""

@@ -3,7 +3,7 @@
 # shellcheck shell=sh
 # Sourced, after common.sh and as root, by ci-release.sh and ci-arch.sh: a
 # fresh minimal root of a Debian release made with mmdebstrap (make_root of
-# scripts/debian-root.sh) from this machine's Debian mirror, a clean clone of
+# ci/debian-root.sh) from this machine's Debian mirror, a clean clone of
 # this commit in it, and the means to run commands there.
 #
 # The roots' mounts live in mount namespaces of their own, so they go when
@@ -11,7 +11,7 @@
 # outside them. Packages downloaded for a release are kept in
 # /var/cache/vireta-ci: a cache of downloads, so the project's own scripts
 # still install everything.
-. scripts/debian-root.sh
+. ci/debian-root.sh
 
 # release_root RELEASE [CACHE]: sets start, mirror, cache, work and root, and
 # makes the root in $root with the commit cloned at /src/vireta. Everything

@@ -2,13 +2,13 @@
 # SPDX-FileCopyrightText: 2026 Orbelle <hello@orbelle.app>
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Vireta in the desktops Debian 13 installs, as a new user meets it: in a
-# fresh Debian 13 root (scripts/release-root.sh), the package built with the
+# fresh Debian 13 root (ci/release-root.sh), the package built with the
 # README's package command and installed with apt (without recommends), then
 # started from its menu entry in a headless GNOME Shell and in KWin, both on
-# Wayland, by scripts/desktops.py, which says what it asserts. Run as root;
+# Wayland, by ci/desktops.py, which says what it asserts. Run as root;
 # about 30 minutes, so it runs on demand rather than in CI.
 #
-#   sh scripts/ci-desktops.sh [--screenshots]
+#   sh ci/desktops.sh [--screenshots]
 #
 # A screenshot of each state is kept in a folder named at the end.
 # --screenshots also puts the users' shots (the window as GNOME draws it)
@@ -23,7 +23,7 @@ case "${1:-}" in
 esac
 [ "$(id -u)" -eq 0 ] || fail "$0 makes a Debian root: run it as root"
 sh scripts/install-missing.sh debootstrap git util-linux
-. scripts/release-root.sh
+. ci/release-root.sh
 # A download cache of its own: the desktops are not what other runs install.
 release_root trixie trixie-desktops
 shots=$(mktemp -d /var/tmp/vireta-desktops-XXXXXX)
@@ -37,7 +37,7 @@ in_root "$(install_in gnome-shell mutter dbus-daemon dbus-user-session at-spi2-c
     kwin-wayland plasma-integration breeze xvfb x11-apps imagemagick)"
 echo "== Vireta in the desktops ($(($(date +%s) - start)) s)"
 status=0
-in_root "python3 scripts/desktops.py /var/tmp/shots" || status=$?
+in_root "python3 ci/desktops.py /var/tmp/shots" || status=$?
 cp "$root"/var/tmp/shots/*.png "$shots/" 2>/dev/null || true
 # Only shots whose every check passed go where users see them.
 if [ -n "$docs" ] && [ "$status" -eq 0 ]; then
