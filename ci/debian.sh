@@ -5,22 +5,27 @@
 # release (trixie unless named; unstable is the upload target):
 #   - the source package of the checked-out commit (scripts/source-package.sh);
 #   - built by sbuild in a clean chroot made by mmdebstrap, with no network,
-#     its test suite run by dh_auto_test;
-#   - lintian of that release on the .changes (source, binary and debug
-#     symbols), pedantic and informational tags shown: no error or warning;
+#     its test suite run by dh_auto_test; sbuild's own checks of what it
+#     built: lintian of that release on the .changes (pedantic and
+#     informational tags shown: no error or warning), and the autopkgtests
+#     (debian/tests) in a fresh copy of the chroot;
 #   - blhc on the build log: every compiler and linker call hardened;
 #   - the font built in declared by Static-Built-Using;
-#   - built a second time, without its tests, with another build path, time
-#     zone, locale, umask and job count: the same .deb files, byte for byte,
-#     or diffoscope shows where they differ;
-#   - the autopkgtests (ci/debian-autopkgtest.sh), and an install
-#     and upgrade with apt from a local signed repository
-#     (ci/debian-apt.sh), on the packages built.
+# then, in a fresh minimal root of the release with a clone of the commit
+# (ci/release-root.sh), made while sbuild runs:
+#   - the README's package command, run with another build path, time
+#     zone, umask and job count: the same .deb files as sbuild's, byte for
+#     byte, or diffoscope shows where they differ;
+#   - the package built at each version a distribution may give it
+#     (ci/versions.sh), the window under desktop platform themes and with
+#     the system's font (ci/themes.sh), the licences (ci/licences.sh);
+#   - the packages published in a signed apt repository, installed and
+#     upgraded from it (ci/apt-repository.sh --quick).
 #   sh ci/debian.sh [RELEASE] [--once]
-# --once builds once and skips the second build and the installed checks, for
-# the releases checked on demand. The packages, logs and .changes are left in
-# build-deb/RELEASE/. Runs as root: sbuild's unshare mode needs subordinate
-# ids for root, which it adds to /etc/subuid and /etc/subgid when missing.
+# --once stops after the build and its own checks, for the releases checked
+# on demand. The packages, logs and .changes are left in build-deb/RELEASE/.
+# Runs as root: sbuild's unshare mode needs subordinate ids for root, which
+# it adds to /etc/subuid and /etc/subgid when missing.
 set -eu
 cd "$(dirname "$0")/.."
 . scripts/common.sh
@@ -35,18 +40,31 @@ for arg; do
     esac
 done
 [ "$(id -u)" -eq 0 ] || { echo "$0 makes chroots and builds in them: run it as root" >&2; exit 1; }
-sh scripts/install-missing.sh sbuild mmdebstrap uidmap blhc git dpkg-dev xz-utils
+sh scripts/install-missing.sh sbuild mmdebstrap uidmap autopkgtest blhc git dpkg-dev xz-utils util-linux
 for ids in /etc/subuid /etc/subgid; do
     grep -q '^root:' "$ids" 2>/dev/null || echo 'root:100000:65536' >>"$ids"
 done
+. ci/release-root.sh
 
 start=$(date +%s)
 phase() { echo "== $* ($(($(date +%s) - start)) s in)"; }
+# release_cleanup (ci/release-root.sh) waits for the root made in the
+# background and removes $work with everything in it.
 work=$(mktemp -d /var/tmp/vireta-debian-XXXXXX)
-trap 'rm -rf "$work"' EXIT
+trap release_cleanup EXIT
 out=build-deb/$release
 rm -rf "$out"
 mkdir -p "$out"
+
+if [ -z "$once" ]; then
+    # The root for the checks after the build, made meanwhile: mmdebstrap
+    # waits mostly on downloads and unpacking, sbuild on the compiler.
+    cache=/var/cache/vireta-ci/$release
+    root=$work/root
+    mkdir -p "$cache/apt"
+    make_root --cache="$cache/apt" --variant=minbase "$release" "$root" &
+    aroot_made=$!
+fi
 
 phase "the source package of $(git rev-parse --short HEAD)"
 # From a clean clone, so that a work tree with changes builds its commit.
@@ -63,33 +81,34 @@ phase "a clean Debian $release chroot"
 mmdebstrap --variant=buildd --mode=unshare --quiet --aptopt='Acquire::Check-Valid-Until "false"' \
     "$release" "$work/$release.tar" "$(debian_mirror)"
 
-# sbuild DIR [OPTION...]: builds the source package into DIR, with lintian.
-sbuild_into() {
-    dir=$1
-    shift
-    mkdir -p "$dir"
-    cat >"$work/sbuild.conf" <<'END'
-$run_lintian = 1;
-$lintian_opts = ['--pedantic', '-I', '-E', '--display-info', '--fail-on', 'error,warning'];
-$run_piuparts = 0;
-$run_autopkgtest = 0;
+phase "sbuild for $release: the test suite, lintian and the autopkgtests"
+cat >"$work/sbuild.conf" <<END
+\$build_path = "/build/vireta";
+\$dpkg_buildpackage_user_options = ["-j2"];
+\$run_lintian = 1;
+\$lintian_opts = ['--pedantic', '-I', '-E', '--display-info', '--fail-on', 'error,warning'];
+\$run_piuparts = 0;
+# The autopkgtests in a fresh copy of the build chroot, by autopkgtest's
+# unshare runner, as root of a user namespace: no sudo.
+\$run_autopkgtest = 1;
+\$autopkgtest_root_args = '';
+\$autopkgtest_opts = ['--', 'unshare', '--release', '%r', '--arch', '%a', '--tarball', '$work/$release.tar'];
+1;
 END
-    for setting in "$@"; do echo "$setting" >>"$work/sbuild.conf"; done
-    echo '1;' >>"$work/sbuild.conf"
-    SBUILD_CONFIG=$work/sbuild.conf sbuild --chroot-mode=unshare --chroot="$work/$release.tar" \
-        -d "$distribution" --source --build-dir="$dir" --nolog "$dsc" >"$dir/sbuild.log" 2>&1 \
-        || { tail -n 60 "$dir/sbuild.log" >&2; fail "sbuild of $dsc for $release failed"; }
-}
-
-phase "sbuild for $release, with the test suite"
-sbuild_into "$out" '$build_path = "/build/vireta";' '$dpkg_buildpackage_user_options = ["-j2"];'
 log=$out/sbuild.log
+SBUILD_CONFIG=$work/sbuild.conf sbuild --chroot-mode=unshare --chroot="$work/$release.tar" \
+    -d "$distribution" --source --build-dir="$out" --nolog "$dsc" >"$log" 2>&1 \
+    || { sed -n '/^| Summary /,$p' "$log" >&2; tail -n 60 "$log" >&2; fail "sbuild of $dsc for $release failed"; }
 sed -n '/^| Summary /,$p' "$log"
 grep -E '^ *[0-9]+% tests passed' "$log" || fail "no test summary in the build log"
 # sbuild's verdict: "pass", or "info" when informational tags alone are shown.
 grep -Eq '^Lintian: (pass|info)$' "$log" \
     || { sed -n '/^| Lintian /,/^+---/p' "$log" >&2; fail "lintian reports errors or warnings"; }
 sed -n '/^| Lintian /,/^+---/p' "$log"
+# sbuild fails the build when an autopkgtest fails; each must have run.
+sed -n '/^@@@@@@@@@@@@@@@@@@@@ summary/,/^[^ ]*$/p' "$log" | grep -E '^[^ ]+ +(PASS|FAIL|SKIP|FLAKY)' \
+    || fail "no autopkgtest summary in the build log"
+grep -Eq '^Autopkgtest: pass$' "$log" || fail "the autopkgtests did not all pass"
 
 phase "blhc on the build log"
 blhc --all --debian --line-numbers "$log" || fail "blhc: a compiler or linker call lacks a hardening flag"
@@ -106,28 +125,38 @@ echo "$built_using" | grep -Eq '^fonts-dejavu \(= [^)]+\)$' \
 for deb; do echo "$(sha256sum <"$deb" | cut -d' ' -f1)  $deb"; done
 [ -z "$once" ] || { echo "Debian $release build passed in $(($(date +%s) - start)) s."; exit 0; }
 
-phase "a second build, other path, time zone, locale, umask and job count"
-# Without its tests, which the first build ran, nor lintian, which checked it.
-(umask 077 && sbuild_into "$work/two" '$build_path = "/build/a/deeper/path/vireta-again";' \
-    '$build_environment = { "TZ" => "Pacific/Auckland", "LC_ALL" => "C", "LANG" => "C", "DEB_BUILD_OPTIONS" => "nocheck" };' \
-    '$dpkg_buildpackage_user_options = ["-j1"];' '$run_lintian = 0;')
+phase "a fresh Debian $release root with the commit"
+wait "$aroot_made" || fail "could not make the Debian $release root"
+aroot_made=""
+git clone -q -c advice.detachedHead=false "$PWD" "$root/src/vireta"
+git -C "$root/src/vireta" checkout -q "$(git rev-parse HEAD)"
+
+phase "the README's package command: another path, time zone, umask and job count"
+# Without its tests, which sbuild ran.
+in_root "apt-get update -q >/dev/null && umask 077 && TZ=Pacific/Auckland DEB_BUILD_OPTIONS='nocheck parallel=1' \
+    sh scripts/build-deb.sh >/src/build-deb.log 2>&1" || { tail -n 40 "$root/src/build-deb.log"; fail "scripts/build-deb.sh failed"; }
 differ=""
 for deb; do
-    if cmp -s "$deb" "$work/two/${deb##*/}"; then
+    again=$root/src/vireta/build-deb/${deb##*/}
+    if cmp -s "$deb" "$again"; then
         echo "identical: ${deb##*/}"
     else
         # Where they differ, as diffoscope unpacks and compares them.
         sh scripts/install-missing.sh diffoscope-minimal
-        diffoscope --text - --max-text-report-size 200000 "$deb" "$work/two/${deb##*/}" || true
+        diffoscope --text - --max-text-report-size 200000 "$deb" "$again" || true
         differ="$differ ${deb##*/}"
     fi
 done
 [ -z "$differ" ] || fail "the two builds differ:$differ"
-echo "reproducible: both builds gave the same packages"
+echo "reproducible: sbuild and the README's package command gave the same packages"
 
-phase "the autopkgtests of the packages built"
-sh ci/debian-autopkgtest.sh "$out" "$release"
-phase "apt install and upgrade from a local signed repository"
-sh ci/debian-apt.sh "$out" "$release"
+for check in ci/versions.sh ci/themes.sh ci/licences.sh; do
+    phase "Debian $release: $check"
+    in_root "sh $check"
+done
+
+phase "the packages in a signed apt repository: install, and upgrade to a snapshot"
+# The snapshot's build from the version table, as a later upload.
+sh ci/apt-repository.sh --quick "$out" "$root/src/vireta/build-deb/versions/2.1~git20261216.abc1234-1"
 
 echo "Debian $release passed in $(($(date +%s) - start)) s."

@@ -7,7 +7,9 @@
 # release, an epoch, a repack, a snapshot, a derivative's revision), and each
 # build's .deb must carry that version. The compiler's output is cached
 # (ccache), so every build after the first is little more than a link.
-# Installs what it needs (as root, or through sudo).
+# Each version's packages and .changes are kept in build-deb/versions/VERSION/
+# (ci/debian.sh upgrades to the snapshot's from a repository). Installs what
+# it needs (as root, or through sudo).
 #   sh ci/versions.sh
 set -eu
 cd "$(dirname "$0")/.."
@@ -15,6 +17,8 @@ cd "$(dirname "$0")/.."
 sh scripts/install-missing.sh git dpkg-dev debhelper fakeroot ccache
 versions="2.0-1 1:2.0-1 2.0+dfsg-1 2.1~git20261216.abc1234-1 2.0-1ubuntu1"
 
+out=build-deb/versions
+rm -rf "$out"
 work=$(mktemp -d /var/tmp/vireta-versions-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 git archive --prefix=vireta/ HEAD | tar -x -C "$work"
@@ -32,6 +36,7 @@ for version in $versions; do
     built=$(dpkg-deb -f "$deb" Version)
     printf '%-28s %-28s %s (%s s)\n' "$version" "$built" "${deb##*/}" "$(($(date +%s) - begun))"
     [ "$built" = "$version" ] || fail "debian/changelog gave $version, the package is $built"
-    rm -f "$work"/*.deb "$work"/*.ddeb "$work"/*.buildinfo "$work"/*.changes
+    mkdir -p "$out/$version"
+    mv "$work"/*.deb "$work"/*.buildinfo "$work"/*.changes "$out/$version/"
 done
 echo "PASS: the package built as each of $(echo "$versions" | wc -w) versions, and was that version"
