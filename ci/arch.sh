@@ -5,13 +5,13 @@
 # fresh root of the release for this machine (ci/release-root.sh),
 #   - the Debian package built from the source package with Debian's cross
 #     compiler and the release's Qt for ARCH (scripts/build-deb.sh
-#     --host-arch ARCH: the cross and nocheck profiles), lintian-clean, and
-#     built alike a second time in another folder;
-#   - the README's build, tests included, made with the same compiler;
-#   - neither warning of anything, and no fused multiply-add in anything they
-#     built;
-# then, in a fresh root of ARCH, the package installed and every test run,
-# the screen-reader test included, and the installed program's window test.
+#     --host-arch ARCH: the cross profile, its tests built for ARCH but not
+#     run here), lintian-clean, and built alike a second time in another
+#     folder;
+#   - no warning, and no fused multiply-add in anything it built;
+# then, in a fresh root of ARCH, the package installed and every test of
+# that build run, the screen-reader test included, and the installed
+# program's window test.
 #
 #   sh ci/arch.sh RELEASE ARCH [--quick]
 #
@@ -63,20 +63,8 @@ if ! in_root "apt-cache show qemu-user | grep -q '^Description.*static binaries'
     echo "deb $mirror $qemu_from main" >"$root/etc/apt/sources.list.d/$qemu_from.list"
     in_root "apt-get update -q >/dev/null"
 fi
-in_root "$(install_in crossbuild-essential-"$arch" g++ cmake ninja-build git file dpkg-dev debhelper fakeroot \
-    lintian qt6-base-dev-tools qt6-base-dev:"$arch" qt6-base-private-dev:"$arch") && \
+in_root "$(install_in crossbuild-essential-"$arch" git file dpkg-dev debhelper fakeroot lintian) && \
     $(install_in -t "$qemu_from" qemu-user)"
-# The README's build reads the CMake toolchain file's name from the
-# environment.
-toolchain=/etc/vireta-ci-$arch.cmake
-cat >"$root$toolchain" <<END
-set(CMAKE_SYSTEM_NAME Linux)
-set(CMAKE_SYSTEM_PROCESSOR $cpu)
-set(CMAKE_CXX_COMPILER $gnu_type-g++)
-# moc, rcc and uic of this machine
-set(QT_HOST_PATH /usr)
-END
-cross="CMAKE_TOOLCHAIN_FILE=$toolchain"
 
 # The release's qemu-user runs programs of ARCH wherever they start, chroot
 # included: registered with binfmt_misc's F flag, the kernel opens it now and
@@ -120,17 +108,13 @@ mkdir -p "$acache/apt"
 aroot_made=$!
 
 # Two jobs, as on the machines CI runs on (debhelper builds with one unless
-# told), and the tests left out, as the nocheck profile asks.
+# told).
 phase "Debian $release: the $arch package, from the source package"
-in_root "DEB_BUILD_OPTIONS='parallel=2 nocheck' sh scripts/build-deb.sh --host-arch $arch >/src/package.log 2>&1" \
+in_root "DEB_BUILD_OPTIONS=parallel=2 sh scripts/build-deb.sh --host-arch $arch >/src/package.log 2>&1" \
     || { cat "$root/src/package.log"; exit 1; }
 grep -E '^build-deb/.*deb$' "$root/src/package.log"
 
-phase "Debian $release: the README's build, for $arch"
-in_root "$cross sh scripts/setup.sh >/src/build.log 2>&1" || { cat "$root/src/build.log"; exit 1; }
-tail -n 3 "$root/src/build.log"
-# Any warning fails, but four notes of the tools around the package's
-# build: dpkg-architecture's that this machine's compiler is not ARCH's,
+# Any warning fails, but four notes of the tools around the build: dpkg-architecture's that this machine's compiler is not ARCH's,
 # dpkg-shlibdeps' that a library path is diverted (Debian 13 diverts the
 # dynamic loader's old path on some architectures, arm64 among them), its
 # note on arm's EABI (armhf, armel) that it finds libstdc++'s
@@ -139,16 +123,16 @@ tail -n 3 "$root/src/build.log"
 # CMake's that the project uses not every variable debhelper sets.
 if awk '/^CMake Warning:$/ { held = $0; next }
         held != "" { if ($0 !~ /^  Manually-specified variables were not used by the project:$/) print held; held = "" }
-        { print }' "$root/src/package.log" "$root/src/build.log" \
+        { print }' "$root/src/package.log" \
     | grep -iE 'warning' \
     | grep -vE '^dpkg-architecture: warning: specified GNU system type|^dpkg-shlibdeps: warning: diversions involved' \
     | grep -vE '^dpkg-shlibdeps: warning: .* unresolvable reference to symbol __aeabi_atexit@CXXABI_ARM_1\.3\.3: ' ; then
     fail "the build for $arch warns"
 fi
-echo "builds for $arch: no warning"
+echo "build for $arch: no warning"
 
-# No fused multiply-add in anything either build made.
-in_root "sh ci/fused-scan.sh $gnu_type-objdump build build-deb/vireta-*/obj-$gnu_type"
+# No fused multiply-add in anything it made.
+in_root "sh ci/fused-scan.sh $gnu_type-objdump build-deb/vireta-*/obj-$gnu_type"
 
 again=", and built alike again"
 [ -z "$quick" ] || again=""
@@ -172,7 +156,7 @@ fi
 [ -n "$quick" ] || in_root "mkdir -p /src/again/and/deeper &&
     git -c init.defaultBranch=main clone -q /src/vireta /src/again/and/deeper/vireta-twice &&
     cd /src/again/and/deeper/vireta-twice && git checkout -q \$(git -C /src/vireta rev-parse HEAD) &&
-    (umask 077 && TZ=Pacific/Auckland DEB_BUILD_OPTIONS='parallel=2 nocheck' \
+    (umask 077 && TZ=Pacific/Auckland DEB_BUILD_OPTIONS=parallel=2 \
         sh scripts/build-deb.sh --host-arch $arch >/src/package-again.log 2>&1) ||
         { cat /src/package-again.log; exit 1; }
     for deb in /src/vireta/build-deb/*.*deb; do
@@ -193,7 +177,8 @@ run_in "$aroot" "$acache/apt" "$(install_in ./build-deb/vireta_*_"$arch".deb) &&
 # with the processor, and every keypad entry's figures are checked one by one.
 run_in "$aroot" "$acache/apt" "uname -m && QTEST_FUNCTION_TIMEOUT=1800000 QT_QPA_PLATFORM=offscreen \
     VIRETA_SCREENREADER_REQUIRED=1 ${quick:+VIRETA_RANDOM_SEQUENCES=250} \
-    ctest --test-dir build --output-on-failure -j2 --timeout 1800 ${quick:+-E '^screenreader\$'}"
+    ctest --test-dir build-deb/vireta-*/obj-$gnu_type --output-on-failure -j2 --timeout 1800 \
+        ${quick:+-E '^screenreader\$'}"
 # The package's own test of the installed program: its window, and the
 # figures typed on it.
 [ -n "$quick" ] || run_in "$aroot" "$acache/apt" "python3 debian/tests/window"

@@ -133,7 +133,7 @@ git -C "$root/src/vireta" checkout -q "$(git rev-parse HEAD)"
 
 phase "the README's package command: another path, time zone, umask and job count"
 # Without its tests, which sbuild ran.
-in_root "apt-get update -q >/dev/null && umask 077 && TZ=Pacific/Auckland DEB_BUILD_OPTIONS='nocheck parallel=1' \
+in_root "apt-get update -q >/dev/null && umask 077 && TZ=Pacific/Auckland DEB_BUILD_PROFILES=nocheck DEB_BUILD_OPTIONS='nocheck parallel=1' \
     sh scripts/build-deb.sh >/src/build-deb.log 2>&1" || { tail -n 40 "$root/src/build-deb.log"; fail "scripts/build-deb.sh failed"; }
 differ=""
 for deb; do

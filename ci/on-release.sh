@@ -12,8 +12,8 @@
 # SCRIPT...         the scripts to run in the root, in turn; without any, the
 #                   README's test command, scripts/test.sh
 # --orca-for PROGRAM  also the screen-reader test of PROGRAM, built on this
-#                   machine, heard by that release's Orca (Qt 6.4 with Orca 48
-#                   is what Ubuntu 24.04 pairs); build/app/vireta is built
+#                   machine, heard by that release's Orca (this machine's Qt
+#                   with another Orca's wording); build/app/vireta is built
 #                   first (scripts/setup.sh vireta) if it is not there
 # --arch ARCH       the release on another Debian architecture: the same as
 #                   sh ci/arch.sh RELEASE ARCH

@@ -6,8 +6,9 @@
 # source package (scripts/source-package.sh), installs its missing build
 # dependencies with apt-get build-dep (through sudo when not root) and builds
 # it in build-deb/. With --host-arch ARCH it cross-builds for another Debian
-# architecture with the cross and nocheck profiles, its build dependencies of
-# ARCH added with apt (as root). The packages are left in build-deb/.
+# architecture with the cross profile, its build dependencies of ARCH added
+# with apt (as root); the tests are built for ARCH, to be run there, not
+# here. The packages are left in build-deb/.
 #   sh scripts/build-deb.sh [--host-arch ARCH]
 set -eu
 cd "$(dirname "$0")/.."
@@ -25,6 +26,7 @@ if [ -n "$arch" ]; then
     [ "$(id -u)" -eq 0 ] || fail "a cross build adds the architecture $arch to apt: run it as root"
     dpkg --add-architecture "$arch"
 fi
-install_build_deps "$source" ${arch:+cross,nocheck} "$arch"
-(cd "$source" && dpkg-buildpackage -us -uc -b ${arch:+--host-arch "$arch" -Pcross,nocheck})
+install_build_deps "$source" ${arch:+cross} "$arch"
+[ -z "$arch" ] || export DEB_BUILD_OPTIONS="nocheck ${DEB_BUILD_OPTIONS:-}"
+(cd "$source" && dpkg-buildpackage -us -uc -b ${arch:+--host-arch "$arch" -Pcross})
 ls build-deb/*.deb
