@@ -102,7 +102,7 @@ mkdir -p "$acache/apt"
     # What the tests need, most of it ahead of the package: ctest, Qt's test
     # library and its widgets (with the offscreen platform), and but for a
     # quick run the screen-reader test's Orca and X session.
-    run_in "$aroot" "$acache/apt" "apt-get update -q >/dev/null && \
+    run_in "$aroot" "$acache" "apt-get update -q >/dev/null && \
         $(install_in "$test_packages")"
 ) >"$work/root-$arch.log" 2>&1 &
 aroot_made=$!
@@ -169,17 +169,17 @@ tests="every test"
 phase "Debian $release on $arch: the package installed, $tests"
 wait "$aroot_made" || { cat "$work/root-$arch.log"; exit 1; } >&2
 aroot_made=""
-run_in "$aroot" "$acache/apt" "$(install_in ./build-deb/vireta_*_"$arch".deb) && dpkg-query -W vireta"
+run_in "$aroot" "$acache" "$(install_in ./build-deb/vireta_*_"$arch".deb) && dpkg-query -W vireta"
 # Under emulation the longest suites take many times their usual time. The
 # screen-reader test, Orca and its session being of ARCH as well, is
 # required to run, but for a quick run. A quick run also types a tenth of
 # the random key sequences: the window's rules they follow do not change
 # with the processor, and every keypad entry's figures are checked one by one.
-run_in "$aroot" "$acache/apt" "uname -m && QTEST_FUNCTION_TIMEOUT=1800000 QT_QPA_PLATFORM=offscreen \
+run_in "$aroot" "$acache" "uname -m && QTEST_FUNCTION_TIMEOUT=1800000 QT_QPA_PLATFORM=offscreen \
     VIRETA_SCREENREADER_REQUIRED=1 ${quick:+VIRETA_RANDOM_SEQUENCES=250} \
     ctest --test-dir build-deb/vireta-*/obj-$gnu_type --output-on-failure -j2 --timeout 1800 \
         ${quick:+-E '^screenreader\$'}"
 # The package's own test of the installed program: its window, and the
 # figures typed on it.
-[ -n "$quick" ] || run_in "$aroot" "$acache/apt" "python3 debian/tests/window"
+[ -n "$quick" ] || run_in "$aroot" "$acache" "python3 debian/tests/window"
 echo "Debian $release on $arch passed in $(($(date +%s) - start)) s."

@@ -39,11 +39,12 @@ input_folder() {
 }
 
 # make_root [--cache=DIR] [OPTION...] RELEASE DIR [PACKAGE...]: a fresh
-# minimal root of the release in DIR (which must not exist), with the
-# packages named, set for a root that is thrown away: no syncing of every
-# unpacked file, no index of manual pages. Its downloads are kept in DIR of
-# --cache (mmdebstrap-RELEASE by default: runs side by side each need their
-# own); other options go to mmdebstrap (--variant=minbase, --arch=ARCH...).
+# minimal root of the release in DIR (which must not exist; a name ending in
+# .tar makes a tarball of it, as sbuild takes), with the packages named, set
+# for a root that is thrown away: no syncing of every unpacked file, no index
+# of manual pages. Its downloads are kept in DIR of --cache
+# (mmdebstrap-RELEASE by default: runs side by side each need their own);
+# other options go to mmdebstrap (--variant=minbase, --arch=ARCH...).
 make_root() {
     _cache="" _options=""
     while [ $# -gt 0 ]; do
@@ -70,7 +71,7 @@ make_root() {
         --customize-hook='rm -f "$1"/var/cache/apt/archives/*.deb' \
         "$_release" "$_dir" "$(debian_mirror)" >"$_dir.log" 2>&1 \
         || { tail -n 30 "$_dir.log" >&2; fail "could not make a Debian $_release root"; }
-    cp /etc/resolv.conf "$_dir/etc/resolv.conf"
+    case $_dir in *.tar) ;; *) cp /etc/resolv.conf "$_dir/etc/resolv.conf" ;; esac
 }
 
 # in_root DIR COMMAND [OUTSIDE INSIDE]...: runs a shell command in a root as

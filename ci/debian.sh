@@ -62,7 +62,7 @@ if [ -z "$once" ]; then
     cache=/var/cache/vireta-ci/$release
     root=$work/root
     mkdir -p "$cache/apt"
-    make_root --cache="$cache/apt" --variant=minbase "$release" "$root" &
+    make_root --cache="$cache/apt" --variant=minbase "$release" "$root" ccache &
     aroot_made=$!
 fi
 
@@ -77,9 +77,7 @@ dsc=$(ls "$work"/src/build-deb/*.dsc)
 distribution=$(dpkg-parsechangelog -l debian/changelog -S Distribution)
 
 phase "a clean Debian $release chroot"
-# The mirror's copy of unstable and testing can be past its Valid-Until date.
-mmdebstrap --variant=buildd --mode=unshare --quiet --aptopt='Acquire::Check-Valid-Until "false"' \
-    "$release" "$work/$release.tar" "$(debian_mirror)"
+make_root --cache="/var/cache/vireta-ci/$release-buildd" --variant=buildd "$release" "$work/$release.tar"
 
 phase "sbuild for $release: the test suite, lintian and the autopkgtests"
 cat >"$work/sbuild.conf" <<END

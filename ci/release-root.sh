@@ -15,9 +15,9 @@
 
 # release_root RELEASE [CACHE]: sets start, mirror, cache, work and root, and
 # makes the root in $root with the commit cloned at /src/vireta. Everything
-# in $work goes when the script ends. CACHE names the download cache,
-# RELEASE's by default: runs side by side each need their own, as apt locks
-# it.
+# in $work goes when the script ends. CACHE names the download and compiler
+# cache, RELEASE's by default: runs side by side each need their own, as apt
+# locks it.
 release_root() {
     release=$1
     start=$(date +%s)
@@ -28,7 +28,7 @@ release_root() {
     trap release_cleanup EXIT
     mirror=$(debian_mirror)
     echo "== Debian $release root from $mirror"
-    make_root --cache="$cache/apt" --variant=minbase "$release" "$root"
+    make_root --cache="$cache/apt" --variant=minbase "$release" "$root" ccache
     git clone -q -c advice.detachedHead=false "$PWD" "$root/src/vireta"
     git -C "$root/src/vireta" checkout -q "$(git rev-parse HEAD)"
 }
@@ -54,23 +54,32 @@ release_cleanup() {
 
 # run_in ROOT CACHE COMMAND: runs a shell command in /src/vireta of a root,
 # as root of that release with a fresh environment, /dev, /proc and /sys
-# mounted, the download cache in place and, in another root than the first,
-# the first root's /src.
+# mounted, the download cache (CACHE/apt) in place and, in another root than
+# the first, the first root's /src. Where the root has ccache, CMake builds
+# compile through it, into CACHE/ccache, so that what a commit leaves
+# unchanged is not compiled again by the next run.
 run_in() {
+    mkdir -p "$2/ccache"
     unshare --mount --pid --fork --propagation private sh -c '
         root=$1 cache=$2 src=$3; shift 3
         mount --rbind /dev "$root/dev"
         mount -t proc proc "$root/proc"
         mount --rbind /sys "$root/sys"
-        mount --bind "$cache" "$root/var/cache/apt/archives"
+        mount --bind "$cache/apt" "$root/var/cache/apt/archives"
         [ "$root/src" -ef "$src" ] || mount --bind "$src" "$root/src"
+        compiler_cache=""
+        if [ -x "$root/usr/bin/ccache" ]; then
+            mkdir -p "$root/var/cache/ccache"
+            mount --bind "$cache/ccache" "$root/var/cache/ccache"
+            compiler_cache="CCACHE_DIR=/var/cache/ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache"
+        fi
         exec chroot "$root" env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-            HOME=/root LANG=C.UTF-8 CI=true sh -c "cd /src/vireta && $1"' sh "$1" "$2" "$root/src" "$3"
+            HOME=/root LANG=C.UTF-8 CI=true $compiler_cache sh -c "cd /src/vireta && $1"' sh "$1" "$2" "$root/src" "$3"
 }
 
 # in_root COMMAND: run_in the release's root (in place of debian-root.sh's
 # in_root DIR COMMAND, for the scripts that source this file).
-in_root() { run_in "$root" "$cache/apt" "$1"; }
+in_root() { run_in "$root" "$cache" "$1"; }
 
 # install_in PACKAGE...: the command that installs the packages in a root.
 install_in() { echo "DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends $* >/dev/null"; }

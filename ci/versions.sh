@@ -6,7 +6,8 @@
 # with the first debian/changelog entry set to each version below (the
 # release, an epoch, a repack, a snapshot, a derivative's revision), and each
 # build's .deb must carry that version. The compiler's output is cached
-# (ccache), so every build after the first is little more than a link.
+# (ccache; in CCACHE_DIR where that is set), and every build is made in the
+# same folder, so every build after the first is little more than a link.
 # Each version's packages and .changes are kept in build-deb/versions/VERSION/
 # (ci/debian.sh upgrades to the snapshot's from a repository). Installs what
 # it needs (as root, or through sudo).
@@ -18,12 +19,13 @@ sh scripts/install-missing.sh git dpkg-dev debhelper fakeroot ccache
 versions="2.0-1 1:2.0-1 2.0+dfsg-1 2.1~git20261216.abc1234-1 2.0-1ubuntu1"
 
 out=build-deb/versions
-rm -rf "$out"
-work=$(mktemp -d /var/tmp/vireta-versions-XXXXXX)
+work=$PWD/build-deb/versions-work
+rm -rf "$out" "$work"
+mkdir -p "$work"
 trap 'rm -rf "$work"' EXIT
 git archive --prefix=vireta/ HEAD | tar -x -C "$work"
 install_build_deps "$work/vireta" nocheck
-export PATH="/usr/lib/ccache:$PATH" CCACHE_DIR="$work/ccache" DEB_BUILD_OPTIONS="nocheck parallel=2"
+export CMAKE_CXX_COMPILER_LAUNCHER=ccache CCACHE_DIR="${CCACHE_DIR:-$work/ccache}" DEB_BUILD_OPTIONS="nocheck parallel=2"
 
 printf '%-28s %-28s %s\n' "debian/changelog" "package's Version" "file"
 for version in $versions; do
