@@ -52,7 +52,7 @@ phase() { echo "== $* ($(($(date +%s) - start)) s in)"; }
 # background and removes $work with everything in it.
 work=$(mktemp -d /var/tmp/vireta-debian-XXXXXX)
 trap release_cleanup EXIT
-out=build-deb/$release
+out=$PWD/build-deb/$release
 rm -rf "$out"
 mkdir -p "$out"
 
@@ -103,10 +103,12 @@ grep -E '^ *[0-9]+% tests passed' "$log" || fail "no test summary in the build l
 grep -Eq '^Lintian: (pass|info)$' "$log" \
     || { sed -n '/^| Lintian /,/^+---/p' "$log" >&2; fail "lintian reports errors or warnings"; }
 sed -n '/^| Lintian /,/^+---/p' "$log"
-# sbuild fails the build when an autopkgtest fails; each must have run.
+# sbuild reports the autopkgtests in its summary, but still calls the build
+# successful when they fail.
 sed -n '/^@@@@@@@@@@@@@@@@@@@@ summary/,/^[^ ]*$/p' "$log" | grep -E '^[^ ]+ +(PASS|FAIL|SKIP|FLAKY)' \
-    || fail "no autopkgtest summary in the build log"
-grep -Eq '^Autopkgtest: pass$' "$log" || fail "the autopkgtests did not all pass"
+    || { sed -n '/^autopkgtest$/,/^| Cleanup /p' "$log" | tail -n 60 >&2; fail "no autopkgtest summary in the build log"; }
+grep -Eq '^Autopkgtest: pass$' "$log" \
+    || { sed -n '/^autopkgtest$/,/^| Cleanup /p' "$log" | tail -n 80 >&2; fail "the autopkgtests did not all pass"; }
 
 phase "blhc on the build log"
 blhc --all --debian --line-numbers "$log" || fail "blhc: a compiler or linker call lacks a hardening flag"

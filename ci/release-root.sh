@@ -37,7 +37,7 @@ release_root() {
 release_cleanup() {
     # A root made in the background is let finish.
     if [ -n "${aroot_made:-}" ]; then
-        echo "waiting for the root of ${arch:-another architecture} to be made before removing it" >&2
+        echo "waiting for a root still being made before removing it" >&2
         wait "$aroot_made" 2>/dev/null || true
     fi
     # An emulator's registration goes with the roots.
