@@ -32,7 +32,21 @@ else
     sudo="sudo"
 fi
 echo "Installing:$missing"
-$sudo apt-get -o DPkg::Lock::Timeout=600 update || cannot "'${sudo:+sudo }apt-get update' failed"
+# apt-get update waits for no other apt (install does, told to): a package
+# manager busy elsewhere is waited for here, up to ten minutes.
+errors=$(mktemp)
+tries=60
+until $sudo apt-get -o DPkg::Lock::Timeout=600 update 2>"$errors"; do
+    tries=$((tries - 1))
+    if [ "$tries" -eq 0 ] || ! grep -q 'Could not get lock' "$errors"; then
+        cat "$errors" >&2
+        rm -f "$errors"
+        cannot "'${sudo:+sudo }apt-get update' failed"
+    fi
+    sleep 10
+done
+cat "$errors" >&2
+rm -f "$errors"
 # shellcheck disable=SC2086
 $sudo env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y --no-install-recommends $missing \
     || cannot "'${sudo:+sudo }apt-get install' failed"
