@@ -177,7 +177,7 @@ run_in "$aroot" "$acache" "$(install_in ./build-deb/vireta_*_"$arch".deb) && dpk
 # with the processor, and every keypad entry's figures are checked one by one.
 run_in "$aroot" "$acache" "uname -m && QTEST_FUNCTION_TIMEOUT=1800000 QT_QPA_PLATFORM=offscreen \
     VIRETA_SCREENREADER_REQUIRED=1 ${quick:+VIRETA_RANDOM_SEQUENCES=250} \
-    ctest --test-dir build-deb/vireta-*/obj-$gnu_type --output-on-failure -j2 --timeout 1800 \
+    ctest --test-dir build-deb/vireta-*/obj-$gnu_type --output-on-failure --no-tests=error -j2 --timeout 1800 \
         ${quick:+-E '^screenreader\$'}"
 # The package's own test of the installed program: its window, and the
 # figures typed on it.
