@@ -80,6 +80,8 @@ phase "a clean Debian $release chroot"
 make_root --cache="/var/cache/vireta-ci/$release-buildd" --variant=buildd "$release" "$work/$release.tar"
 
 phase "sbuild for $release: the test suite, lintian and the autopkgtests"
+autopkgtest_cache=/var/cache/vireta-ci/$release-autopkgtest
+mkdir -p "$autopkgtest_cache"
 cat >"$work/sbuild.conf" <<END
 \$build_path = "/build/vireta";
 \$dpkg_buildpackage_user_options = ["-j2"];
@@ -87,10 +89,13 @@ cat >"$work/sbuild.conf" <<END
 \$lintian_opts = ['--pedantic', '-I', '-E', '--display-info', '--fail-on', 'error,warning'];
 \$run_piuparts = 0;
 # The autopkgtests in a fresh copy of the build chroot, by autopkgtest's
-# unshare runner, as root of a user namespace: no sudo.
+# unshare runner, as root of a user namespace: no sudo. The chroot comes
+# without package lists; each test's dependencies are installed in a fresh
+# copy of it, their downloads kept.
 \$run_autopkgtest = 1;
 \$autopkgtest_root_args = '';
-\$autopkgtest_opts = ['--', 'unshare', '--release', '%r', '--arch', '%a', '--tarball', '$work/$release.tar'];
+\$autopkgtest_opts = ['--setup-commands', 'apt-get update -q', '--', 'unshare', '--release', '%r', '--arch', '%a',
+    '--tarball', '$work/$release.tar', '--bind', '$autopkgtest_cache', '/var/cache/apt/archives'];
 1;
 END
 log=$out/sbuild.log
