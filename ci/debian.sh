@@ -110,7 +110,7 @@ grep -Eq '^Lintian: (pass|info)$' "$log" \
 sed -n '/^| Lintian /,/^+---/p' "$log"
 # sbuild reports the autopkgtests in its summary, but still calls the build
 # successful when they fail.
-sed -n '/^@@@@@@@@@@@@@@@@@@@@ summary/,/^[^ ]*$/p' "$log" | grep -E '^[^ ]+ +(PASS|FAIL|SKIP|FLAKY)' \
+sed -n '/@@@@@@@@@@@@@@@@@@@@ summary$/,/^$/p' "$log" | grep -E '^[^ ]+ +(PASS|FAIL|SKIP|FLAKY)' \
     || { sed -n '/^autopkgtest$/,/^| Cleanup /p' "$log" | tail -n 60 >&2; fail "no autopkgtest summary in the build log"; }
 grep -Eq '^Autopkgtest: pass$' "$log" \
     || { sed -n '/^autopkgtest$/,/^| Cleanup /p' "$log" | tail -n 80 >&2; fail "the autopkgtests did not all pass"; }
