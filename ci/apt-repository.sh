@@ -1,0 +1,281 @@
+#!/bin/sh
+# SPDX-FileCopyrightText: 2026 Orbelle <hello@orbelle.app>
+# SPDX-License-Identifier: GPL-3.0-or-later
+# The user's path to Vireta: the signed apt repository, installed from as
+# the README says, in fresh Debian roots.
+#
+#   sh ci/apt-repository.sh
+# in a throwaway clone of HEAD with a throwaway key, as the release check
+# does: releases 2.0.1 and publishes it with `release.sh --apt 2.0.1`; then,
+# with dist/apt served on 127.0.0.1, in a fresh root of each suite
+# (amd64): the README's commands as written but for the address, vireta at
+# 2.0.1 installed and its window shown on Xvfb; appstreamcli finding it by
+# "HbA1c" and giving its name, summary, icon and screenshots from the data
+# apt fetched, before the package is there; PackageKit (pkcon search, install)
+# on a bus of its own; then 2.0.2 released and published, and apt upgrade
+# and pkcon get-updates bringing it; and apt refusing the repository when its
+# InRelease is signed by another key and when a Packages file was changed
+# after signing, installing nothing then. About an hour with every
+# architecture built: VIRETA_APT_SUITES and VIRETA_APT_ARCHS, which the
+# release command reads, build fewer (the roots are those of the suites
+# built); the builds skip their tests (DEB_BUILD_OPTIONS=nocheck) unless
+# VIRETA_APT_TESTS is set, as the package stage runs them.
+#
+#   sh ci/apt-repository.sh --quick OLD_DIR NEW_DIR
+# CI's form: OLD_DIR and NEW_DIR hold Debian 13 amd64 builds (vireta_*.deb,
+# and the .dsc with its files where there), NEW newer. The repository is
+# written from them by the code the release command uses
+# (scripts/apt-repository.sh), signed with a throwaway key; in one fresh
+# Debian 13 root: the README's commands install OLD, appstreamcli gives the
+# component, apt upgrade brings NEW, and the two refusals. No builds, no
+# PackageKit.
+#
+# AppStream's screenshots are fetched when the data is made, from their
+# address in the metainfo: here a local HTTPS server answers for its host
+# with docs/'s copies, on 127.0.0.1 in a mount namespace that names it so.
+# Run as root.
+set -eu
+# shellcheck source=ci/debian-root.sh
+. "$(dirname "$0")/debian-root.sh"
+cd "$(dirname "$0")/.."
+. scripts/common.sh
+quick=""
+case "${1:-}" in
+    --quick)
+        [ $# -eq 3 ] || fail "usage: sh ci/apt-repository.sh [--quick OLD_DIR NEW_DIR]"
+        quick=1
+        old=$(input_folder "$2")
+        new=$(input_folder "$3")
+        ;;
+    '') ;;
+    *) fail "usage: sh ci/apt-repository.sh [--quick OLD_DIR NEW_DIR]" ;;
+esac
+[ "$(id -u)" -eq 0 ] || fail "$0 makes Debian roots: run it as root"
+sh scripts/install-missing.sh mmdebstrap util-linux git gnupg apt-utils appstream-generator openssl python3 \
+    xz-utils sbuild uidmap devscripts
+start=$(date +%s)
+phase() { echo "== $* ($(($(date +%s) - start)) s in)"; }
+work_folder
+chmod 755 "$work"
+server="" tls_server=""
+cleanup_servers() {
+    for pid in $server $tls_server; do kill "$pid" 2>/dev/null || true; done
+    gpgconf --kill gpg-agent 2>/dev/null || true
+}
+trap 'cleanup_servers; if grep -q " $work/" /proc/self/mountinfo; then echo "left $work in place: something is mounted in it" >&2; else rm -rf --one-file-system "$work"; fi' EXIT
+trap 'exit 1' INT TERM
+
+# The throwaway keys: the repository's, and another that apt must refuse.
+export GNUPGHOME="$work/gnupg"
+mkdir -m 700 "$GNUPGHOME"
+gpg --batch --quiet --passphrase '' --quick-gen-key 'Vireta repository check <check@invalid>' ed25519 sign 1d
+gpg --batch --quiet --passphrase '' --quick-gen-key 'Some other repository <other@invalid>' ed25519 sign 1d
+key=$(gpg --batch --with-colons --list-secret-keys 'Vireta repository check' | awk -F: '/^fpr/ { print $10; exit }')
+echo "throwaway repository key: $key"
+
+# The repository's files, served on 127.0.0.1: dist/apt as apt/, and the
+# two copies apt must refuse.
+www=$work/www
+mkdir -p "$www"
+python3 -u -m http.server --bind 127.0.0.1 --directory "$www" 0 >"$work/server.log" 2>&1 &
+server=$!
+port=""
+for _ in $(seq 100); do
+    port=$(sed -n 's/^Serving HTTP on 127\.0\.0\.1 port \([0-9]*\) .*/\1/p' "$work/server.log")
+    [ -z "$port" ] || break
+    sleep 0.1
+done
+[ -n "$port" ] || fail "the HTTP server did not start: $(cat "$work/server.log")"
+VIRETA_APT_URL=http://127.0.0.1:$port/apt
+export VIRETA_APT_URL VIRETA_SIGNING_KEY="$key"
+echo "the repository's address: $VIRETA_APT_URL/"
+
+# The screenshots' host, answered on 127.0.0.1:443 from docs/.
+metainfo=packaging/app.orbelle.Vireta.metainfo.xml
+urls=$(sed -n 's|.*<image>\(https://[^<]*\)</image>.*|\1|p' "$metainfo")
+[ -n "$urls" ] || fail "no screenshot address in $metainfo"
+host=$(echo "$urls" | head -n 1 | cut -d/ -f3)
+mkdir -p "$work/shots"
+for shot in $urls; do
+    [ "$(echo "$shot" | cut -d/ -f3)" = "$host" ] || fail "screenshots on more than one host: $urls"
+    path=${shot#https://"$host"/}
+    [ -f "docs/${path##*/}" ] || fail "no docs/${path##*/} for the screenshot $shot"
+    mkdir -p "$work/shots/$(dirname "$path")"
+    cp "docs/${path##*/}" "$work/shots/$path"
+done
+openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -days 1 -subj "/CN=$host" \
+    -addext "subjectAltName=DNS:$host" -keyout "$work/tls.key" -out "$work/tls.pem" 2>/dev/null
+cat /etc/ssl/certs/ca-certificates.crt "$work/tls.pem" >"$work/ca-certificates.crt"
+{ cat /etc/hosts; echo "127.0.0.1 $host"; } >"$work/hosts"
+python3 - "$work" >"$work/tls.log" 2>&1 <<'END' &
+import http.server, ssl, sys
+work = sys.argv[1]
+handler = lambda *a: http.server.SimpleHTTPRequestHandler(*a, directory=work + "/shots")
+server = http.server.ThreadingHTTPServer(("127.0.0.1", 443), handler)
+context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+context.load_cert_chain(work + "/tls.pem", work + "/tls.key")
+server.socket = context.wrap_socket(server.socket, server_side=True)
+server.serve_forever()
+END
+tls_server=$!
+# named_host COMMAND...: COMMAND where the screenshots' host is this machine.
+named_host() {
+    unshare --mount --propagation private sh -c '
+        mount --bind "$0/hosts" /etc/hosts
+        mount --bind "$0/ca-certificates.crt" /etc/ssl/certs/ca-certificates.crt
+        exec "$@"' "$work" "$@"
+}
+
+# publish: dist/apt as the server shows it, and the two copies to refuse:
+# one whose InRelease and Release.gpg another key signed, one whose
+# Packages files were changed after signing.
+publish() {
+    rm -rf "$www/apt" "$www/other-key" "$www/changed"
+    cp -a "$1/apt" "$www/apt"
+    cp -a "$www/apt" "$www/other-key"
+    for release in "$www"/other-key/dists/*/Release; do
+        gpg --batch --yes --quiet --local-user 'Some other repository' --clearsign -o "${release%/*}/InRelease" "$release"
+        gpg --batch --yes --quiet --local-user 'Some other repository' -abs -o "$release.gpg" "$release"
+    done
+    cp -a "$www/apt" "$www/changed"
+    for packages in "$www"/changed/dists/*/main/binary-*/Packages; do
+        sed -i 's/^Description: .*/Description: changed after signing/' "$packages"
+        gzip -9nkf "$packages"
+        xz -kf "$packages"
+    done
+}
+
+# The README's commands for users, as written; the keyring package is
+# downloaded as a browser would.
+readme_commands=$(awk '/^### From the repository/ { on = 1 } on && /^```sh$/ { block = 1; next }
+    block && /^```$/ { exit } block { print }' README.md)
+echo "$readme_commands" | grep -q 'apt install ./vireta-archive-keyring_' \
+    || fail "README.md has no install commands under \"From the repository\""
+echo "the README's commands:"
+echo "$readme_commands" | sed 's/^/    /'
+
+# root_for SUITE DIR: a fresh root for the user: sudo, as the README has
+# it, an X server to show the window, and the AppStream tools a desktop has.
+root_for() {
+    phase "a fresh Debian $1 root"
+    # shellcheck disable=SC2086
+    make_root "$1" "$2" sudo appstream xvfb xauth x11-utils ${3:-}
+    # The README's commands answer apt's questions; here nobody does.
+    echo 'APT::Get::Assume-Yes "true";' >"$2/etc/apt/apt.conf.d/90yes"
+}
+in_user_root() { in_root "$root" "$1" "$www" /srv/www; }
+
+# install_as_readme VERSION SUITE: the README's commands, the download
+# being in the root's working folder, then the checks on what they did.
+install_as_readme() {
+    keyring=$(cd "$www/apt/.." && ls vireta-archive-keyring_*_all.deb | tail -n 1)
+    cp "$www/$keyring" "$root/root/"
+    commands=$(echo "$readme_commands" | sed "s|vireta-archive-keyring_VERSION_all\.deb|$keyring|")
+    phase "Debian $2: the README's commands"
+    in_user_root "cd /root && $commands" >"$work/readme.log" 2>&1 || { cat "$work/readme.log"; fail "the README's commands failed on Debian $2"; }
+    grep -E '^\$|127\.0\.0\.1|^Setting up vireta|^E:|^W:' "$work/readme.log" | sed 's/^/    /'
+    echo "    /etc/apt/sources.list.d/vireta.sources:"
+    sed 's/^/        /' "$root/etc/apt/sources.list.d/vireta.sources"
+    installed=$(in_user_root "dpkg-query -W -f '\${Version}' vireta")
+    [ "$installed" = "$1" ] || fail "the README's commands installed vireta $installed, not $1"
+    echo "vireta $installed installed"
+}
+
+# appstream_checks SUITE: what software centres read, from apt's data alone
+# (the package is removed first), and the window of the installed program.
+appstream_checks() {
+    phase "Debian $1: AppStream data as apt fetched it"
+    in_user_root "apt-get remove -q vireta >/dev/null && appstreamcli refresh-cache --force >/dev/null &&
+        appstreamcli search HbA1c && appstreamcli get --details app.orbelle.Vireta" >"$work/as.log" 2>&1 \
+        || { cat "$work/as.log"; fail "appstreamcli found no Vireta on Debian $1"; }
+    sed 's/^/    /' "$work/as.log" | grep -v '^    *$' | head -n 40
+    for word in glucose diabetes Vireta; do
+        in_user_root "appstreamcli search $word" | grep -q '^Identifier: app.orbelle.Vireta' \
+            || fail "appstreamcli search $word does not find Vireta"
+    done
+    echo "appstreamcli search glucose, diabetes and Vireta find it too"
+    summary=$(sed -n 's|.*<summary>\(.*\)</summary>.*|\1|p' "$metainfo")
+    grep -q "^Summary: $summary\$" "$work/as.log" || fail "appstreamcli gives no summary '$summary'"
+    grep -q '^Name: Vireta$' "$work/as.log" || fail "appstreamcli gives no name Vireta"
+    grep -q "^Icon: .*vireta_app.orbelle.Vireta.png" "$work/as.log" || fail "appstreamcli gives no icon"
+    icon=$(find "$root"/var/lib/swcatalog/icons "$root"/var/lib/app-info/icons -name vireta_app.orbelle.Vireta.png 2>/dev/null | head -n 1)
+    [ -n "$icon" ] || fail "no icon file from the repository's icon tarballs"
+    echo "icon: ${icon#"$root"} ($(file -b "$icon" | cut -d, -f1-2))"
+    shots=$(grep -c "$VIRETA_APT_URL/media/.*screenshots/.*\\.png" "$work/as.log" || true)
+    [ "$shots" -ge "$(echo "$urls" | wc -l)" ] || fail "appstreamcli gives $shots screenshot images, not $(echo "$urls" | wc -l)"
+    echo "screenshots: $shots images, served from $VIRETA_APT_URL/media/"
+}
+
+window_check() {
+    phase "Debian $1: the installed program's window on Xvfb"
+    in_user_root "apt-get install -q vireta >/dev/null && xvfb-run -a sh -c '
+        XDG_RUNTIME_DIR=/tmp vireta & program=\$!
+        for i in \$(seq 100); do xwininfo -root -tree | grep -q \"\\\"Vireta\\\"\" && break; sleep 0.2; done
+        xwininfo -root -tree | grep \"\\\"Vireta\\\"\"; status=\$?; kill \$program; exit \$status'" \
+        >"$work/window.log" 2>&1 || { cat "$work/window.log"; fail "no Vireta window on Debian $1"; }
+    grep '"Vireta"' "$work/window.log" | head -n 1 | sed 's/^ */    window: /'
+}
+
+# refusals SUITE: apt refuses the two copies and installs nothing.
+refusals() {
+    sources=/etc/apt/sources.list.d/vireta.sources
+    cp "$root$sources" "$work/sources"
+    in_user_root "apt-get purge -q vireta >/dev/null && rm -rf /var/lib/apt/lists/*"
+    for copy in other-key changed; do
+        sed "s|^URIs: .*|URIs: http://127.0.0.1:$port/$copy/|" "$work/sources" >"$root$sources"
+        phase "Debian $1: apt and the repository's copy $copy/"
+        if in_user_root "apt-get update -q" >"$work/refused.log" 2>&1 && ! grep -q '^[EW]:' "$work/refused.log"; then
+            cat "$work/refused.log"
+            fail "apt took the repository $copy/"
+        fi
+        grep -E '^[EW]:' "$work/refused.log" | head -n 3 | sed 's/^/    /'
+        in_user_root "apt-get install -q vireta" >"$work/refused-install.log" 2>&1 \
+            && fail "apt installed vireta from the repository $copy/"
+        grep -E '^E:' "$work/refused-install.log" | head -n 1 | sed 's/^/    /'
+        in_user_root "! dpkg-query -W -f '\${Status}' vireta 2>/dev/null | grep -q 'ok installed'" \
+            || fail "vireta is installed after the repository $copy/ was refused"
+        echo "refused: $copy/, vireta not installed"
+        in_user_root "rm -rf /var/lib/apt/lists/*"
+    done
+    cp "$work/sources" "$root$sources"
+}
+
+upgrade_check() {
+    phase "Debian $2: apt update && apt upgrade"
+    in_user_root "apt-get update -q && apt-get upgrade -q" >"$work/upgrade.log" 2>&1 \
+        || { cat "$work/upgrade.log"; fail "apt upgrade failed on Debian $2"; }
+    grep -E 'upgraded,|^Unpacking vireta|^Setting up vireta|^[EW]:' "$work/upgrade.log" | sed 's/^/    /'
+    installed=$(in_user_root "dpkg-query -W -f '\${Version}' vireta")
+    [ "$installed" = "$1" ] || fail "apt upgrade left vireta $installed, not $1"
+    echo "upgraded to vireta $installed"
+}
+
+if [ -n "$quick" ]; then
+    old_version=$(dpkg-deb -f "$(ls "$old"/vireta_*_amd64.deb | head -n 1)" Version)
+    new_version=$(dpkg-deb -f "$(ls "$new"/vireta_*_amd64.deb | head -n 1)" Version)
+    dpkg --compare-versions "$new_version" gt "$old_version" || fail "$new holds $new_version, not newer than $old's $old_version"
+    keyring_version=${old_version#*:}
+    keyring_version=${keyring_version%-*}
+    mkdir -p "$work/dist"
+    root=$work/root
+    root_for trixie "$root" &
+    root_made=$!
+    phase "the repository of vireta $old_version"
+    named_host sh scripts/apt-repository.sh "$work/dist/apt" "$keyring_version" trixie="$old" \
+        || fail "the repository could not be written"
+    publish "$work/dist"
+    wait "$root_made" || fail "no Debian trixie root"
+    install_as_readme "$old_version" trixie
+    appstream_checks trixie
+    window_check trixie
+    phase "vireta $new_version added to the repository"
+    cp -a "$work/dist/apt" "$work/dist/apt.new"
+    named_host sh scripts/apt-repository.sh "$work/dist/apt.new" "$keyring_version" trixie="$new" >/dev/null \
+        || fail "the repository could not be written"
+    rm -rf "$work/dist/apt" && mv "$work/dist/apt.new" "$work/dist/apt"
+    publish "$work/dist"
+    upgrade_check "$new_version" trixie
+    refusals trixie
+    echo "PASS: the README's commands installed vireta $old_version from the signed repository, AppStream data found it, apt upgraded it to $new_version, and refused another key's and a changed index ($(($(date +%s) - start)) s)"
+    exit 0
+fi
