@@ -279,3 +279,116 @@ if [ -n "$quick" ]; then
     echo "PASS: the README's commands installed vireta $old_version from the signed repository, AppStream data found it, apt upgraded it to $new_version, and refused another key's and a changed index ($(($(date +%s) - start)) s)"
     exit 0
 fi
+
+# pkcon ARGS...: PackageKit's client, with the daemon on a system bus of
+# the root's own, started anew for each call.
+pkcon_in() {
+    in_user_root "mkdir -p /run/dbus && dbus-daemon --system --fork --nopidfile &&
+        (/usr/libexec/packagekitd >/tmp/packagekitd.log 2>&1 &) && sleep 1 && pkcon --plain --noninteractive $*"
+}
+
+suites=${VIRETA_APT_SUITES:-bookworm trixie}
+export DEB_BUILD_OPTIONS="${VIRETA_APT_TESTS:+parallel=2}${VIRETA_APT_TESTS:-nocheck parallel=2}"
+
+phase "a throwaway clone of $(git rev-parse --short HEAD)"
+head=$(git rev-parse HEAD)
+git clone -q . "$work/vireta"
+cd "$work/vireta"
+git checkout -q --detach "$head"
+git config user.name "Repository check"
+git config user.email check@invalid
+for suite in $suites; do
+    mkdir -p "$work/roots"
+    root_for "$suite" "$work/roots/$suite" packagekit >"$work/root-$suite.log" 2>&1 &
+    eval "made_$suite=\$!"
+done
+
+# refused EXPECTED COMMAND...: the command fails with one line that says
+# EXPECTED, and dist/apt is as it was.
+refused() {
+    expected=$1
+    shift
+    before=$(cd dist 2>/dev/null && find apt -type f -exec sha256sum {} + 2>/dev/null | sort | sha256sum)
+    ! output=$("$@" 2>&1) || fail "not refused: $*"
+    [ "$(echo "$output" | grep -c .)" -eq 1 ] || fail "$*: refused in more than one line:
+$output"
+    case "$output" in *"$expected"*) ;; *) fail "$*: refused with '$output', not '$expected'" ;; esac
+    after=$(cd dist 2>/dev/null && find apt -type f -exec sha256sum {} + 2>/dev/null | sort | sha256sum)
+    [ "$before" = "$after" ] || fail "$*: refused, but dist/apt changed"
+    echo "refused: $* -> $output"
+}
+
+echo "One fix." >"$work/notes"
+phase "release 2.0.1"
+sh scripts/release.sh 2.0.1 "$work/notes" | tail -n 2
+refused "needs VIRETA_SIGNING_KEY: apt refuses an unsigned repository" \
+    env -u VIRETA_SIGNING_KEY sh scripts/release.sh --apt 2.0.1
+refused "no tag v2.0.9" sh scripts/release.sh --apt 2.0.9
+phase "release.sh --apt 2.0.1 ($suites; ${VIRETA_APT_ARCHS:-amd64 arm64 i386})"
+named_host sh scripts/release.sh --apt 2.0.1 || fail "release.sh --apt 2.0.1 failed"
+find dist -maxdepth 4 | sort | sed 's/^/    /'
+publish dist
+
+# A version in the repository already, with other contents; a build that
+# fails (an architecture the mirror lacks): refused, dist/apt unchanged.
+first=$(ls dist/apt/pool/main/v/vireta/vireta_2.0.1-1~*_amd64.deb | head -n 1)
+mkdir "$work/changed-deb"
+cp "$first" "$work/changed-deb/"
+printf 'X' | dd of="$work/changed-deb/${first##*/}" bs=1 seek=200 conv=notrunc 2>/dev/null
+cp -a dist/apt "$work/apt-copy"
+refused "${first##*/} is in the repository already, with other contents" \
+    named_host sh scripts/apt-repository.sh "$work/apt-copy" 2.0.1 trixie="$work/changed-deb"
+refused "no build of vireta 2.0.1 for trixie sparc64" \
+    env VIRETA_APT_SUITES=trixie VIRETA_APT_ARCHS=sparc64 sh scripts/release.sh --apt 2.0.1
+
+for suite in $suites; do
+    eval "wait \$made_$suite" || { cat "$work/root-$suite.log"; fail "no Debian $suite root"; }
+    cat "$work/root-$suite.log"
+    root=$work/roots/$suite
+    version=$(sed -n "s/^Version: \(2\.0\.1-1~.*\)/\1/p" "$www/apt/dists/$suite/main/binary-amd64/Packages")
+    install_as_readme "$version" "$suite"
+    appstream_checks "$suite"
+    window_check "$suite"
+    phase "Debian $suite: PackageKit"
+    in_user_root "apt-get purge -q vireta >/dev/null"
+    pkcon_in search name vireta >"$work/pk.log" 2>&1 || { cat "$work/pk.log"; fail "pkcon search name vireta failed"; }
+    grep -E 'vireta' "$work/pk.log" | sed 's/^/    /'
+    grep -q "vireta-$version\.amd64" "$work/pk.log" || fail "pkcon search does not find vireta $version"
+    pkcon_in install vireta >"$work/pk.log" 2>&1 || { cat "$work/pk.log"; fail "pkcon install vireta failed"; }
+    grep -E 'Installing|vireta|Finished' "$work/pk.log" | tail -n 4 | sed 's/^/    /'
+    [ "$(in_user_root "dpkg-query -W -f '\${Version}' vireta")" = "$version" ] || fail "pkcon did not install vireta $version"
+    echo "pkcon installed vireta $version"
+done
+
+phase "release 2.0.2"
+echo "Another fix." >"$work/notes"
+sh scripts/release.sh 2.0.2 "$work/notes" | tail -n 2
+phase "release.sh --apt 2.0.2"
+named_host sh scripts/release.sh --apt 2.0.2 || fail "release.sh --apt 2.0.2 failed"
+find dist -maxdepth 4 | sort | sed 's/^/    /'
+publish dist
+grep -h '^Version:' "$www"/apt/dists/*/main/binary-amd64/Packages | sort | sed 's/^/    amd64 /'
+
+for suite in $suites; do
+    root=$work/roots/$suite
+    version=$(sed -n "s/^Version: \(2\.0\.2-1~.*\)/\1/p" "$www/apt/dists/$suite/main/binary-amd64/Packages")
+    phase "Debian $suite: pkcon get-updates"
+    pkcon_in refresh >/dev/null 2>&1 || true
+    pkcon_in get-updates >"$work/pk.log" 2>&1 || true
+    grep -E 'vireta' "$work/pk.log" | sed 's/^/    /'
+    grep -q "vireta-$version\.amd64" "$work/pk.log" || { cat "$work/pk.log"; fail "pkcon get-updates does not offer vireta $version"; }
+    upgrade_check "$version" "$suite"
+    refusals "$suite"
+done
+
+case " $suites " in *" bookworm "*)
+    phase "Debian 12 moved to 13: the keyring package's apt source follows"
+    root=$work/roots/bookworm
+    sed -i 's/^VERSION_CODENAME=.*/VERSION_CODENAME=trixie/' "$root/usr/lib/os-release"
+    in_user_root "dpkg-trigger --no-await /usr/lib/os-release && dpkg --triggers-only --pending"
+    grep -q '^Suites: trixie$' "$root/etc/apt/sources.list.d/vireta.sources" \
+        || fail "the apt source did not follow the release: $(cat "$root/etc/apt/sources.list.d/vireta.sources")"
+    echo "    $(grep '^Suites:' "$root/etc/apt/sources.list.d/vireta.sources")"
+    ;;
+esac
+echo "PASS: Vireta's apt repository on Debian $suites: the README's commands, AppStream data, PackageKit, the upgrade to 2.0.2 and the two refusals ($(($(date +%s) - start)) s)"

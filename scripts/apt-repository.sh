@@ -92,6 +92,8 @@ find "$package" -type d -exec chmod 0755 {} +
 find "$package" -type f ! -name postinst ! -name postrm -exec chmod 0644 {} +
 SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}
 export SOURCE_DATE_EPOCH
+(cd "$package" && find usr -type f | LC_ALL=C sort | xargs md5sum >DEBIAN/md5sums)
+chmod 0644 "$package/DEBIAN/md5sums"
 find "$package" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
 keyring=$tree/../vireta-archive-keyring_${keyring_version}_all.deb
 dpkg-deb --root-owner-group -Zxz --build "$package" "$work/vireta-archive-keyring_${keyring_version}_all.deb" >/dev/null
@@ -136,14 +138,15 @@ for suite in $suites; do
     archs=${archs% }
     # apt-ftparchive names each list by the tree, dists/SUITE.
     mkdir -p "$work/lists/dists"
+    mkdir -p "$tree/dists/$suite/main/source"
     for arch in $archs; do
+        mkdir -p "$tree/dists/$suite/main/binary-$arch"
         grep -E "_($arch|all)\.deb\$" "$work/lists/$suite" >"$work/lists/dists/${suite}_$arch"
     done
     grep '\.dsc$' "$work/lists/$suite" >"$work/lists/dists/${suite}_source" || true
     sections=source
     [ -s "$work/lists/dists/${suite}_source" ] || sections=""
     echo "Tree \"dists/$suite\" { Sections \"main\"; Architectures \"$archs $sections\"; };" >>"$work/generate.conf"
-    echo "$suite: $archs${sections:+ source}"
     asgen_suites="$asgen_suites${asgen_suites:+, }\"$suite\": { \"sections\": [\"main\"], \"architectures\": [$(echo "$archs" | sed 's/[a-z0-9]*/"&"/g; s/ /, /g')] }"
     eval "archs_$suite=\"\$archs\""
 done
@@ -159,15 +162,34 @@ cat >"$work/asgen/asgen-config.json" <<END
   "ArchiveRoot": "$tree",
   "Backend": "debian",
   "MediaBaseUrl": "$url/media",
+  "Features": { "screenshotVideos": false },
   "Suites": { $asgen_suites }
 }
 END
 for suite in $suites; do
+    # The generator reads the suite's languages from its Release, signed
+    # only once the AppStream data is in.
+    apt-ftparchive release "$tree/dists/$suite" >"$work/Release"
+    mv "$work/Release" "$tree/dists/$suite/InRelease"
     appstream-generator process --workspace "$work/asgen" "$suite" >"$work/asgen.log" 2>&1 \
         || { cat "$work/asgen.log" >&2; fail "appstream-generator failed for $suite"; }
     if grep -E ' - (ERROR|WARNING|CRITICAL): ' "$work/asgen.log" >&2; then
         fail "appstream-generator reported the errors or warnings above for $suite"
     fi
+    # Its hints on each package: a screenshot it could not fetch, say, is a
+    # warning there, and would leave the software centres without it.
+    problems=$(python3 - "$work/asgen/export/hints/$suite" <<'END'
+import glob, gzip, json, os, sys
+definitions = json.load(open(os.path.join(sys.argv[1], "hint-definitions.json")))
+for name in glob.glob(os.path.join(sys.argv[1], "main", "Hints-*.json.gz")):
+    for entry in json.load(gzip.open(name)):
+        for cid, hints in entry["hints"].items():
+            for hint in hints:
+                if definitions.get(hint["tag"], {}).get("severity") in ("error", "warning", None):
+                    print(f"{entry['package']} {cid}: {hint['tag']} {hint.get('vars', '')}")
+END
+    )
+    [ -z "$problems" ] || fail "appstream-generator's hints for $suite: $(echo "$problems" | tr '\n' ';')"
     mkdir -p "$tree/dists/$suite/main/dep11"
     cp "$work/asgen/export/data/$suite/main/"* "$tree/dists/$suite/main/dep11/"
 done
