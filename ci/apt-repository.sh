@@ -68,9 +68,9 @@ trap 'exit 1' INT TERM
 # The throwaway keys: the repository's, and another that apt must refuse.
 export GNUPGHOME="$work/gnupg"
 mkdir -m 700 "$GNUPGHOME"
-gpg --batch --quiet --passphrase '' --quick-gen-key 'Vireta repository check <check@invalid>' ed25519 sign 1d
-gpg --batch --quiet --passphrase '' --quick-gen-key 'Some other repository <other@invalid>' ed25519 sign 1d
-key=$(gpg --batch --with-colons --list-secret-keys 'Vireta repository check' | awk -F: '/^fpr/ { print $10; exit }')
+gpg --batch --quiet --passphrase '' --quick-gen-key 'Vireta repository check <check@invalid>' ed25519 sign 1d 2>/dev/null
+gpg --batch --quiet --passphrase '' --quick-gen-key 'Some other repository <other@invalid>' ed25519 sign 1d 2>/dev/null
+key=$(gpg --batch --with-colons --list-secret-keys 'Vireta repository check' 2>/dev/null | awk -F: '/^fpr/ { print $10; exit }')
 echo "throwaway repository key: $key"
 
 # The repository's files, served on 127.0.0.1: dist/apt as apt/, and the
@@ -115,9 +115,15 @@ server = http.server.ThreadingHTTPServer(("127.0.0.1", 443), handler)
 context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
 context.load_cert_chain(work + "/tls.pem", work + "/tls.key")
 server.socket = context.wrap_socket(server.socket, server_side=True)
+print("ready", flush=True)
 server.serve_forever()
 END
 tls_server=$!
+for _ in $(seq 100); do
+    ! grep -q '^ready$' "$work/tls.log" || break
+    kill -0 "$tls_server" 2>/dev/null || fail "no HTTPS server for $host on 127.0.0.1:443: $(tail -n 1 "$work/tls.log")"
+    sleep 0.1
+done
 # named_host COMMAND...: COMMAND where the screenshots' host is this machine.
 named_host() {
     unshare --mount --propagation private sh -c '
@@ -130,8 +136,9 @@ named_host() {
 # one whose InRelease and Release.gpg another key signed, one whose
 # Packages files were changed after signing.
 publish() {
-    rm -rf "$www/apt" "$www/other-key" "$www/changed"
+    rm -rf "$www/apt" "$www/other-key" "$www/changed" "$www"/vireta-archive-keyring_*
     cp -a "$1/apt" "$www/apt"
+    cp "$1"/vireta-archive-keyring_*_all.deb "$www/"
     cp -a "$www/apt" "$www/other-key"
     for release in "$www"/other-key/dists/*/Release; do
         gpg --batch --yes --quiet --local-user 'Some other repository' --clearsign -o "${release%/*}/InRelease" "$release"
@@ -154,12 +161,13 @@ echo "$readme_commands" | grep -q 'apt install ./vireta-archive-keyring_' \
 echo "the README's commands:"
 echo "$readme_commands" | sed 's/^/    /'
 
-# root_for SUITE DIR: a fresh root for the user: sudo, as the README has
-# it, an X server to show the window, and the AppStream tools a desktop has.
+# root_for SUITE DIR [PACKAGES]: a fresh root for the user: sudo, as the
+# README has it, an X server to show the window, and the AppStream tools
+# and icons a desktop has (gnome-software and plasma-discover bring them).
 root_for() {
     phase "a fresh Debian $1 root"
     # shellcheck disable=SC2086
-    make_root "$1" "$2" sudo appstream xvfb xauth x11-utils ${3:-}
+    make_root "$1" "$2" sudo appstream apt-config-icons xvfb xauth x11-utils ${3:-}
     # The README's commands answer apt's questions; here nobody does.
     echo 'APT::Get::Assume-Yes "true";' >"$2/etc/apt/apt.conf.d/90yes"
 }
@@ -168,7 +176,7 @@ in_user_root() { in_root "$root" "$1" "$www" /srv/www; }
 # install_as_readme VERSION SUITE: the README's commands, the download
 # being in the root's working folder, then the checks on what they did.
 install_as_readme() {
-    keyring=$(cd "$www/apt/.." && ls vireta-archive-keyring_*_all.deb | tail -n 1)
+    keyring=$(cd "$www" && ls vireta-archive-keyring_*_all.deb | sort -V | tail -n 1)
     cp "$www/$keyring" "$root/root/"
     commands=$(echo "$readme_commands" | sed "s|vireta-archive-keyring_VERSION_all\.deb|$keyring|")
     phase "Debian $2: the README's commands"
@@ -188,7 +196,7 @@ appstream_checks() {
     in_user_root "apt-get remove -q vireta >/dev/null && appstreamcli refresh-cache --force >/dev/null &&
         appstreamcli search HbA1c && appstreamcli get --details app.orbelle.Vireta" >"$work/as.log" 2>&1 \
         || { cat "$work/as.log"; fail "appstreamcli found no Vireta on Debian $1"; }
-    sed 's/^/    /' "$work/as.log" | grep -v '^    *$' | head -n 40
+    sed 's/^/    /' "$work/as.log" | grep -v '^    *$' | grep -v '^     ' | head -n 30
     for word in glucose diabetes Vireta; do
         in_user_root "appstreamcli search $word" | grep -q '^Identifier: app.orbelle.Vireta' \
             || fail "appstreamcli search $word does not find Vireta"
@@ -197,13 +205,20 @@ appstream_checks() {
     summary=$(sed -n 's|.*<summary>\(.*\)</summary>.*|\1|p' "$metainfo")
     grep -q "^Summary: $summary\$" "$work/as.log" || fail "appstreamcli gives no summary '$summary'"
     grep -q '^Name: Vireta$' "$work/as.log" || fail "appstreamcli gives no name Vireta"
-    grep -q "^Icon: .*vireta_app.orbelle.Vireta.png" "$work/as.log" || fail "appstreamcli gives no icon"
+    grep -q "^Icon: " "$work/as.log" || fail "appstreamcli gives no icon"
     icon=$(find "$root"/var/lib/swcatalog/icons "$root"/var/lib/app-info/icons -name vireta_app.orbelle.Vireta.png 2>/dev/null | head -n 1)
     [ -n "$icon" ] || fail "no icon file from the repository's icon tarballs"
-    echo "icon: ${icon#"$root"} ($(file -b "$icon" | cut -d, -f1-2))"
-    shots=$(grep -c "$VIRETA_APT_URL/media/.*screenshots/.*\\.png" "$work/as.log" || true)
-    [ "$shots" -ge "$(echo "$urls" | wc -l)" ] || fail "appstreamcli gives $shots screenshot images, not $(echo "$urls" | wc -l)"
-    echo "screenshots: $shots images, served from $VIRETA_APT_URL/media/"
+    echo "icon: ${icon#"$root"}, $(python3 -c 'import struct, sys; d = open(sys.argv[1], "rb").read(24); print("%dx%d PNG" % struct.unpack(">II", d[16:24]))' "$icon")"
+    # Every screenshot, as a software centre shows it, from the repository.
+    in_user_root "appstreamcli dump app.orbelle.Vireta" >"$work/dump.log" 2>&1 || { cat "$work/dump.log"; fail "appstreamcli dump failed"; }
+    shots=$(grep -o "$VIRETA_APT_URL/media/[^<\" ]*_orig\.png" "$work/dump.log" | sort -u)
+    [ "$(echo "$shots" | grep -c .)" -eq "$(echo "$urls" | wc -l)" ] \
+        || fail "appstreamcli gives $(echo "$shots" | grep -c .) screenshots, not $(echo "$urls" | wc -l): $shots"
+    for shot in $shots; do
+        python3 -c 'import sys, urllib.request; urllib.request.urlopen(sys.argv[1]).read()' "$shot" \
+            || fail "the screenshot $shot is not served"
+    done
+    echo "screenshots: $(echo "$shots" | grep -c .), each served from $VIRETA_APT_URL/media/"
 }
 
 window_check() {
@@ -258,7 +273,10 @@ if [ -n "$quick" ]; then
     keyring_version=${keyring_version%-*}
     mkdir -p "$work/dist"
     root=$work/root
-    root_for trixie "$root" &
+    # What vireta depends on is there already, so that the check spends its
+    # time on the repository.
+    depends=$(dpkg-deb -f "$(ls "$old"/vireta_*_amd64.deb | head -n 1)" Depends | tr ',' '\n' | sed 's/^ *//; s/[ (|].*//' | grep . | tr '\n' ' ')
+    root_for trixie "$root" "$depends" &
     root_made=$!
     phase "the repository of vireta $old_version"
     named_host sh scripts/apt-repository.sh "$work/dist/apt" "$keyring_version" trixie="$old" \

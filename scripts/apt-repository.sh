@@ -192,6 +192,9 @@ END
     [ -z "$problems" ] || fail "appstream-generator's hints for $suite: $(echo "$problems" | tr '\n' ';')"
     mkdir -p "$tree/dists/$suite/main/dep11"
     cp "$work/asgen/export/data/$suite/main/"* "$tree/dists/$suite/main/dep11/"
+    # apt fetches an index only when Release lists it uncompressed as well,
+    # as Release lists each file it can check once uncompressed.
+    gunzip -k "$tree/dists/$suite/main/dep11/"Components-*.yml.gz "$tree/dists/$suite/main/dep11/"icons-*.tar.gz
 done
 rm -rf "$tree/media"
 cp -r "$work/asgen/export/media" "$tree/media"
