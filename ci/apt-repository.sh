@@ -317,7 +317,7 @@ git config user.name "Repository check"
 git config user.email check@invalid
 for suite in $suites; do
     mkdir -p "$work/roots"
-    root_for "$suite" "$work/roots/$suite" packagekit >"$work/root-$suite.log" 2>&1 &
+    root_for "$suite" "$work/roots/$suite" "packagekit dbus polkitd" >"$work/root-$suite.log" 2>&1 &
     eval "made_$suite=\$!"
 done
 
