@@ -28,7 +28,14 @@
 # (scripts/apt-repository.sh), signed with a throwaway key; in one fresh
 # Debian 13 root: the README's commands install OLD, appstreamcli gives the
 # component, apt upgrade brings NEW, and the two refusals. No builds, no
-# PackageKit.
+# PackageKit. --gnome-software adds the GNOME Software check below.
+#
+# GNOME Software, the real client, in the Debian 13 root of either form
+# (ci/gnome-software.py): searched for "HbA1c" it lists Vireta with its icon
+# and summary, its page shows the screenshots, Install installs it through
+# PackageKit and Open starts it. It runs on Xvfb with buses of its own,
+# as the repository is served here; the screenshots of the search and the
+# page are kept in a folder named at the end.
 #
 # AppStream's screenshots are fetched when the data is made, from their
 # address in the metainfo: here a local HTTPS server answers for its host
@@ -42,13 +49,15 @@ cd "$(dirname "$0")/.."
 quick=""
 case "${1:-}" in
     --quick)
-        [ $# -eq 3 ] || fail "usage: sh ci/apt-repository.sh [--quick OLD_DIR NEW_DIR]"
+        [ $# -eq 3 ] || { [ $# -eq 4 ] && [ "$4" = --gnome-software ]; } \
+            || fail "usage: sh ci/apt-repository.sh [--quick OLD_DIR NEW_DIR [--gnome-software]]"
         quick=1
+        gnome=${4:-}
         old=$(input_folder "$2")
         new=$(input_folder "$3")
         ;;
     '') ;;
-    *) fail "usage: sh ci/apt-repository.sh [--quick OLD_DIR NEW_DIR]" ;;
+    *) fail "usage: sh ci/apt-repository.sh [--quick OLD_DIR NEW_DIR [--gnome-software]]" ;;
 esac
 [ "$(id -u)" -eq 0 ] || fail "$0 makes Debian roots: run it as root"
 sh scripts/install-missing.sh mmdebstrap util-linux git gnupg apt-utils appstream-generator openssl python3 \
@@ -231,6 +240,25 @@ window_check() {
     grep '"Vireta"' "$work/window.log" | head -n 1 | sed 's/^ */    window: /'
 }
 
+# gnome_software_check SUITE: GNOME Software finds, shows, installs and
+# opens Vireta (ci/gnome-software.py); vireta is removed first.
+gnome_software_check() {
+    phase "Debian $1: GNOME Software"
+    in_user_root "apt-get purge -q vireta >/dev/null && apt-get install -q --no-install-recommends \
+        gnome-software iso-codes python3-pyatspi at-spi2-core imagemagick packagekit dbus polkitd >/dev/null"
+    gnome_shots=$(mktemp -d /var/tmp/vireta-gnome-software-XXXXXX)
+    chmod 755 "$gnome_shots"
+    status=0
+    in_root "$root" "mkdir -p /run/dbus /tmp/xdg && chmod 700 /tmp/xdg && dbus-daemon --system --fork --nopidfile &&
+        (/usr/libexec/packagekitd >/tmp/packagekitd.log 2>&1 &) && sleep 1 &&
+        XDG_RUNTIME_DIR=/tmp/xdg xvfb-run -a -s '-screen 0 1280x900x24' dbus-run-session -- \
+            python3 /srv/ci/gnome-software.py /srv/shots" \
+        "$www" /srv/www "$PWD/ci" /srv/ci "$gnome_shots" /srv/shots >"$work/gnome-software.log" 2>&1 || status=$?
+    grep -E '^(ok|FAIL|screenshot):' "$work/gnome-software.log" | sed 's/^/    /'
+    echo "GNOME Software's screenshots and log: $gnome_shots"
+    [ "$status" -eq 0 ] || { tail -n 30 "$work/gnome-software.log"; fail "GNOME Software did not find, show, install or open Vireta"; }
+}
+
 # refusals SUITE: apt refuses the two copies and installs nothing.
 refusals() {
     sources=/etc/apt/sources.list.d/vireta.sources
@@ -286,6 +314,7 @@ if [ -n "$quick" ]; then
     install_as_readme "$old_version" trixie
     appstream_checks trixie
     window_check trixie
+    [ -z "$gnome" ] || gnome_software_check trixie
     phase "vireta $new_version added to the repository"
     cp -a "$work/dist/apt" "$work/dist/apt.new"
     named_host sh scripts/apt-repository.sh "$work/dist/apt.new" "$keyring_version" trixie="$new" >/dev/null \
@@ -367,6 +396,7 @@ for suite in $suites; do
     install_as_readme "$version" "$suite"
     appstream_checks "$suite"
     window_check "$suite"
+    [ "$suite" != trixie ] || gnome_software_check "$suite"
     phase "Debian $suite: PackageKit"
     in_user_root "apt-get purge -q vireta >/dev/null"
     pkcon_in search name vireta >"$work/pk.log" 2>&1 || { cat "$work/pk.log"; fail "pkcon search name vireta failed"; }
