@@ -61,14 +61,14 @@ case "${1:-}" in
 esac
 [ "$(id -u)" -eq 0 ] || fail "$0 makes Debian roots: run it as root"
 sh scripts/install-missing.sh mmdebstrap util-linux git gnupg apt-utils appstream-generator openssl python3 \
-    xz-utils sbuild uidmap devscripts
+    xz-utils sbuild uidmap devscripts iproute2
 start=$(date +%s)
 phase() { echo "== $* ($(($(date +%s) - start)) s in)"; }
 work_folder
 chmod 755 "$work"
-server="" tls_server=""
+server=""
 cleanup_servers() {
-    for pid in $server $tls_server; do kill "$pid" 2>/dev/null || true; done
+    [ -z "$server" ] || kill "$server" 2>/dev/null || true
     gpgconf --kill gpg-agent 2>/dev/null || true
 }
 trap 'cleanup_servers; if grep -q " $work/" /proc/self/mountinfo; then echo "left $work in place: something is mounted in it" >&2; else rm -rf --one-file-system "$work"; fi' EXIT
@@ -99,7 +99,8 @@ VIRETA_APT_URL=http://127.0.0.1:$port/apt
 export VIRETA_APT_URL VIRETA_SIGNING_KEY="$key"
 echo "the repository's address: $VIRETA_APT_URL/"
 
-# The screenshots' host, answered on 127.0.0.1:443 from docs/.
+# The screenshots' host, answered on 127.0.0.1:443 from docs/ while the
+# repository is written.
 metainfo=packaging/app.orbelle.Vireta.metainfo.xml
 urls=$(sed -n 's|.*<image>\(https://[^<]*\)</image>.*|\1|p' "$metainfo")
 [ -n "$urls" ] || fail "no screenshot address in $metainfo"
@@ -116,7 +117,7 @@ openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -days 1 -su
     -addext "subjectAltName=DNS:$host" -keyout "$work/tls.key" -out "$work/tls.pem" 2>/dev/null
 cat /etc/ssl/certs/ca-certificates.crt "$work/tls.pem" >"$work/ca-certificates.crt"
 { cat /etc/hosts; echo "127.0.0.1 $host"; } >"$work/hosts"
-python3 - "$work" >"$work/tls.log" 2>&1 <<'END' &
+cat >"$work/tls.py" <<'END'
 import http.server, ssl, sys
 work = sys.argv[1]
 handler = lambda *a: http.server.SimpleHTTPRequestHandler(*a, directory=work + "/shots")
@@ -127,18 +128,28 @@ server.socket = context.wrap_socket(server.socket, server_side=True)
 print("ready", flush=True)
 server.serve_forever()
 END
-tls_server=$!
-for _ in $(seq 100); do
-    ! grep -q '^ready$' "$work/tls.log" || break
-    kill -0 "$tls_server" 2>/dev/null || fail "no HTTPS server for $host on 127.0.0.1:443: $(tail -n 1 "$work/tls.log")"
-    sleep 0.1
-done
-# named_host COMMAND...: COMMAND where the screenshots' host is this machine.
+# named_host COMMAND...: COMMAND where the screenshots' host is this machine,
+# its HTTPS server running meanwhile. The quick form, which needs no other
+# network, runs it in a network namespace of its own, so that it can run
+# beside anything else; the release command's builds need the mirror.
 named_host() {
-    unshare --mount --propagation private sh -c '
-        mount --bind "$0/hosts" /etc/hosts
-        mount --bind "$0/ca-certificates.crt" /etc/ssl/certs/ca-certificates.crt
-        exec "$@"' "$work" "$@"
+    unshare --mount --propagation private ${quick:+--net} sh -c '
+        work=$0
+        [ -z "$1" ] || ip link set lo up
+        shift
+        mount --bind "$work/hosts" /etc/hosts
+        mount --bind "$work/ca-certificates.crt" /etc/ssl/certs/ca-certificates.crt
+        python3 "$work/tls.py" "$work" >"$work/tls.log" 2>&1 &
+        server=$!
+        for _ in $(seq 100); do
+            ! grep -q "^ready$" "$work/tls.log" || break
+            kill -0 "$server" 2>/dev/null || { echo "FAIL: no HTTPS server for the screenshots on 127.0.0.1:443: $(tail -n 1 "$work/tls.log")" >&2; exit 1; }
+            sleep 0.1
+        done
+        status=0
+        "$@" || status=$?
+        kill "$server"
+        exit "$status"' "$work" "$quick" "$@"
 }
 
 # publish: dist/apt as the server shows it, and the two copies to refuse:
