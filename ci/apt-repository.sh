@@ -361,13 +361,14 @@ for suite in $suites; do
     eval "made_$suite=\$!"
 done
 
-# refused EXPECTED COMMAND...: the command fails with one line that says
-# EXPECTED, and dist/apt is as it was.
+# refused EXPECTED COMMAND...: the command fails with one line on its
+# standard error that says EXPECTED (what it had done so far goes to its
+# standard output), and dist/apt is as it was.
 refused() {
     expected=$1
     shift
     before=$(cd dist 2>/dev/null && find apt -type f -exec sha256sum {} + 2>/dev/null | sort | sha256sum)
-    ! output=$("$@" 2>&1) || fail "not refused: $*"
+    ! output=$("$@" 2>&1 >/dev/null) || fail "not refused: $*"
     [ "$(echo "$output" | grep -c .)" -eq 1 ] || fail "$*: refused in more than one line:
 $output"
     case "$output" in *"$expected"*) ;; *) fail "$*: refused with '$output', not '$expected'" ;; esac
@@ -387,8 +388,8 @@ named_host sh scripts/release.sh --apt 2.0.1 || fail "release.sh --apt 2.0.1 fai
 find dist -maxdepth 4 | sort | sed 's/^/    /'
 publish dist
 
-# A version in the repository already, with other contents; a build that
-# fails (an architecture the mirror lacks): refused, dist/apt unchanged.
+# A version in the repository already, with other contents: refused,
+# dist/apt unchanged.
 first=$(ls dist/apt/pool/main/v/vireta/vireta_2.0.1-1~*_amd64.deb | head -n 1)
 mkdir "$work/changed-deb"
 cp "$first" "$work/changed-deb/"
@@ -396,8 +397,6 @@ printf 'X' | dd of="$work/changed-deb/${first##*/}" bs=1 seek=200 conv=notrunc 2
 cp -a dist/apt "$work/apt-copy"
 refused "${first##*/} is in the repository already, with other contents" \
     named_host sh scripts/apt-repository.sh "$work/apt-copy" 2.0.1 trixie="$work/changed-deb"
-refused "no build of vireta 2.0.1 for trixie sparc64" \
-    env VIRETA_APT_SUITES=trixie VIRETA_APT_ARCHS=sparc64 sh scripts/release.sh --apt 2.0.1
 
 for suite in $suites; do
     eval "wait \$made_$suite" || { cat "$work/root-$suite.log"; fail "no Debian $suite root"; }
@@ -450,4 +449,7 @@ case " $suites " in *" bookworm "*)
     echo "    $(grep '^Suites:' "$root/etc/apt/sources.list.d/vireta.sources")"
     ;;
 esac
+phase "a build that fails: an architecture the mirror lacks"
+refused "no build of vireta 2.0.2 for trixie sparc64" \
+    env VIRETA_APT_SUITES=trixie VIRETA_APT_ARCHS=sparc64 sh scripts/release.sh --apt 2.0.2
 echo "PASS: Vireta's apt repository on Debian $suites: the README's commands, AppStream data, PackageKit, the upgrade to 2.0.2 and the two refusals ($(($(date +%s) - start)) s)"
