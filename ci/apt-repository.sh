@@ -256,7 +256,7 @@ window_check() {
 gnome_software_check() {
     phase "Debian $1: GNOME Software"
     in_user_root "apt-get purge -q vireta >/dev/null && apt-get install -q --no-install-recommends \
-        gnome-software iso-codes python3-pyatspi at-spi2-core imagemagick packagekit dbus polkitd >/dev/null"
+        gnome-software iso-codes python3-pyatspi at-spi2-core imagemagick packagekit packagekit-tools dbus polkitd >/dev/null"
     gnome_shots=$(mktemp -d /var/tmp/vireta-gnome-software-XXXXXX)
     chmod 755 "$gnome_shots"
     status=0
@@ -357,7 +357,7 @@ git config user.name "Repository check"
 git config user.email check@invalid
 for suite in $suites; do
     mkdir -p "$work/roots"
-    root_for "$suite" "$work/roots/$suite" "packagekit dbus polkitd" >"$work/root-$suite.log" 2>&1 &
+    root_for "$suite" "$work/roots/$suite" "packagekit packagekit-tools dbus polkitd" >"$work/root-$suite.log" 2>&1 &
     eval "made_$suite=\$!"
 done
 
