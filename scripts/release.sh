@@ -245,7 +245,10 @@ END
     repository=""
     for suite in $suites; do
         suffix=$(apt_suffix "$suite")
-        mmdebstrap --variant=buildd --mode=unshare --quiet "$suite" "$work/$suite.tar" "$(debian_mirror)" \
+        # apt-utils: sbuild's cross builds resolve with apt's solver, which
+        # it copies from this machine into a chroot that lacks one, where
+        # another release's libapt-pkg cannot run it.
+        mmdebstrap --variant=buildd --mode=unshare --quiet --include=apt-utils "$suite" "$work/$suite.tar" "$(debian_mirror)" \
             >"$logs/$suite-chroot.log" 2>&1 || fail "no Debian $suite chroot: see $logs/$suite-chroot.log"
         mkdir -p "$work/$suite"
         for arch in $archs; do
