@@ -15,6 +15,18 @@
 # VIRETA_SIGNING_KEY names a gpg key, the tarball's detached signature
 # dist/vireta-VERSION.tar.xz.asc (the tag is then signed too).
 #
+#   VIRETA_SIGNING_KEY=KEY sh scripts/release.sh --apt VERSION
+# adds release VERSION, from its tag, to the signed apt repository dist/apt/:
+# the source package of the tag (scripts/source-package.sh), built by sbuild
+# in clean chroots of Debian 12 and 13 (mmdebstrap, unshare mode), natively
+# for amd64 with the test suite and cross-built for arm64 and i386 (sbuild
+# --host, the cross and nocheck profiles), each binary VERSION-1~deb12u1 or
+# VERSION-1~deb13u1; then scripts/apt-repository.sh writes the repository,
+# with vireta-archive-keyring, into a new tree, which replaces dist/apt only
+# once everything is built and written. KEY signs the repository.
+# VIRETA_APT_SUITES and VIRETA_APT_ARCHS name fewer suites or
+# architectures, for a check; a repository so made is not for publishing.
+#
 #   sh scripts/release.sh --check
 # checks that CMake's project(VERSION), the manual page, the metainfo's
 # newest release and debian/changelog's newest entry give one version, that
@@ -171,12 +183,124 @@ release() {
         echo "Unsigned: VIRETA_SIGNING_KEY is not set"
     fi
     echo "To publish: dist/'s files at https://orbelle.app/vireta/releases/, and git push origin v$version"
+    echo "Next, the binary packages and the apt repository: VIRETA_SIGNING_KEY=KEY sh scripts/release.sh --apt $version"
+}
+
+# The Debian releases the repository serves, and the suffix of each one's
+# binaries: "~" sorts before anything, so Debian's own VERSION-1 would
+# replace either, and deb13 sorts after deb12, so moving from Debian 12 to 13
+# brings the Debian 13 build.
+apt_suffix() {
+    case "$1" in
+        bookworm) echo "~deb12u1" ;;
+        trixie) echo "~deb13u1" ;;
+        *) return 1 ;;
+    esac
+}
+
+# apt_release VERSION: the release's binary packages into dist/apt.
+apt_release() {
+    version=$1
+    key=${VIRETA_SIGNING_KEY:-}
+    [ -n "$key" ] || fail "--apt needs VIRETA_SIGNING_KEY: apt refuses an unsigned repository, so none is published"
+    gpg --batch --yes --local-user "$key" --detach-sign --output /dev/null /dev/null 2>/dev/null \
+        || fail "VIRETA_SIGNING_KEY is '$key', and gpg cannot sign with it"
+    git rev-parse -q --verify "refs/tags/v$version" >/dev/null \
+        || fail "no tag v$version: release it first with sh scripts/release.sh $version NOTES"
+    suites=${VIRETA_APT_SUITES:-bookworm trixie}
+    archs=${VIRETA_APT_ARCHS:-amd64 arm64 i386}
+    for suite in $suites; do
+        apt_suffix "$suite" >/dev/null || fail "no Debian release '$suite' in the repository: bookworm or trixie"
+    done
+    native=$(dpkg --print-architecture)
+    if [ "$(id -u)" -eq 0 ]; then
+        # sbuild's unshare mode maps root's subordinate ids.
+        for ids in /etc/subuid /etc/subgid; do
+            grep -q '^root:' "$ids" 2>/dev/null || echo 'root:100000:65536' >>"$ids"
+        done
+    fi
+    work=$(mktemp -d /var/tmp/vireta-apt-XXXXXX)
+    trap 'rm -rf "$work"' EXIT
+    logs=dist/build-logs/$version
+    mkdir -p "$logs"
+
+    git clone -q -c advice.detachedHead=false "$PWD" "$work/src"
+    git -C "$work/src" checkout -q "v$version^{commit}"
+    (cd "$work/src" && sh scripts/source-package.sh) >"$logs/source.log" 2>&1 \
+        || fail "no source package of v$version: see $logs/source.log"
+    dsc=$work/src/build-deb/vireta_$version-1.dsc
+    [ -f "$dsc" ] || fail "the source package of v$version is not $version-1: see $logs/source.log"
+    SOURCE_DATE_EPOCH=$(git log -1 --format=%ct "v$version^{commit}")
+    export SOURCE_DATE_EPOCH
+    maintainer=$(git show "v$version:debian/changelog" | sed -n '1,/^ -- /s/^ -- \(.*>\)  .*/\1/p')
+    echo "source package: vireta $version-1"
+
+    cat >"$work/sbuild.conf" <<'END'
+$run_lintian = 0;
+$run_piuparts = 0;
+$run_autopkgtest = 0;
+$dpkg_buildpackage_user_options = ["-j2"];
+1;
+END
+    repository=""
+    for suite in $suites; do
+        suffix=$(apt_suffix "$suite")
+        # apt-utils: sbuild's cross builds resolve with apt's solver, which
+        # it copies from this machine into a chroot that lacks one, where
+        # another release's libapt-pkg cannot run it.
+        mmdebstrap --variant=buildd --mode=unshare --quiet --include=apt-utils "$suite" "$work/$suite.tar" "$(debian_mirror)" \
+            >"$logs/$suite-chroot.log" 2>&1 || fail "no Debian $suite chroot: see $logs/$suite-chroot.log"
+        mkdir -p "$work/$suite"
+        for arch in $archs; do
+            host=""
+            [ "$arch" = "$native" ] || host=--host=$arch
+            echo "sbuild: vireta $version-1$suffix for $suite $arch${host:+, cross-built}"
+            SBUILD_CONFIG=$work/sbuild.conf sbuild --chroot-mode=unshare --chroot="$work/$suite.tar" \
+                -d "$suite" $host --no-source --append-to-version="$suffix" -m "$maintainer" \
+                --binNMU-timestamp="$SOURCE_DATE_EPOCH" \
+                --build-dir="$work/$suite" --nolog "$dsc" >"$logs/$suite-$arch.log" 2>&1 || true
+            [ -f "$work/$suite/vireta_$version-1${suffix}_$arch.deb" ] \
+                || fail "no build of vireta $version for $suite $arch, so nothing is published: see $logs/$suite-$arch.log"
+        done
+        rm -f "$work/$suite.tar"
+        cp "$dsc" "$work/src/build-deb/vireta_$version"*.tar.* "$work/$suite/"
+        repository="$repository $suite=$work/$suite"
+    done
+
+    # A new tree, which replaces the published one only when it is whole.
+    new=dist/apt.new
+    rm -rf "$new"
+    [ ! -d dist/apt ] || cp -a dist/apt "$new"
+    # shellcheck disable=SC2086
+    sh scripts/apt-repository.sh "$new" "$version" $repository
+    if [ -z "${VIRETA_APT_SUITES:-}${VIRETA_APT_ARCHS:-}" ]; then
+        for suite in bookworm trixie; do
+            for arch in amd64 arm64 i386; do
+                grep -q "^Version: $version-1$(apt_suffix "$suite")\$" "$new/dists/$suite/main/binary-$arch/Packages" 2>/dev/null \
+                    || fail "the repository lacks vireta $version for $suite $arch, so it is not published"
+            done
+        done
+    else
+        echo "Only $suites for $archs (VIRETA_APT_SUITES, VIRETA_APT_ARCHS): not for publishing"
+    fi
+    rm -rf dist/apt.old
+    [ ! -d dist/apt ] || mv dist/apt dist/apt.old
+    mv "$new" dist/apt
+    rm -rf dist/apt.old
+    echo "dist/apt: vireta $version for $suites, $archs; signed by $key"
+    echo "dist/vireta-archive-keyring_${version}_all.deb"
+    echo "To publish: dist/apt/ at ${VIRETA_APT_URL:-https://orbelle.app/vireta/apt}/, and the keyring package at https://orbelle.app/vireta/releases/"
 }
 
 case "${1:-}" in
     --check) [ $# -eq 1 ] || fail "usage: sh scripts/release.sh --check"; check ;;
     --tarball) [ $# -eq 3 ] || fail "usage: sh scripts/release.sh --tarball COMMIT FILE"; tarball "$2" "$3" ;;
-    -*|'') fail "usage: sh scripts/release.sh VERSION NOTES | --check | --tarball COMMIT FILE" ;;
+    --apt)
+        [ $# -eq 2 ] || fail "usage: VIRETA_SIGNING_KEY=KEY sh scripts/release.sh --apt VERSION"
+        sh scripts/install-missing.sh git xz-utils dpkg-dev gnupg sbuild mmdebstrap uidmap apt-utils appstream-generator
+        apt_release "$2"
+        ;;
+    -*|'') fail "usage: sh scripts/release.sh VERSION NOTES | --apt VERSION | --check | --tarball COMMIT FILE" ;;
     *)
         [ $# -eq 2 ] || fail "usage: sh scripts/release.sh VERSION NOTES (a file, one change a line; - for standard input)"
         sh scripts/install-missing.sh git xz-utils dpkg-dev devscripts python3 gnupg
