@@ -9,9 +9,11 @@ Orca says the answer it gives. So a slow machine makes the test slower, never
 early. The one Tab that Orca never answers, out of a link's label, is known
 (orca_versions.py) and waits only for Orca to have the key.
 
-Before each key, the key before is known to have reached the window once
-(window_keys.py), so a key lost or doubled on its way is named as such, not
-met later as a control Orca never should have named.
+Before each key Orca has also gone quiet, so that nothing it still had to say
+of the window or of the key before is taken for this key's answer; and the
+key before is known to have reached the window once (window_keys.py), so a
+key lost or doubled on its way is named as such, not met later as a control
+Orca never should have named.
 """
 
 import os
@@ -152,6 +154,7 @@ class ScreenReaderCase(unittest.TestCase):
         # to D-Bus's 25 s timeout.
         self.answer(mark, None, lambda events, pending: self.first(
             sum(events, []) + pending, self.orca.OPENED), "the window", timeout=60)
+        self.orca.wait_quiet()
         self.keys = WindowKeys(self.session)
         self.addCleanup(self.keys.close)
         self.sent = None  # the last key sent, and the windows' mark before it
@@ -214,6 +217,7 @@ class ScreenReaderCase(unittest.TestCase):
         the window once: a key doubled or lost fails the step that sent it,
         named, rather than a later step for what Orca then says."""
         self.check_delivery()
+        self.orca.wait_quiet()
         self.keys.watch_focus()
         # From where the last key's events ended, so that nothing the
         # windows receive goes unread.
@@ -245,8 +249,9 @@ class ScreenReaderCase(unittest.TestCase):
             mark = self.orca.mark()
             self.send("Tab")
             self.focus = self.answer(mark, "Tab", focus_said, "the focus to be said")
+            # Every Tab, so that a failure shows each one sent.
+            self.heard.append(("Tab", " ".join(self.focus)))
             if any(re.search(pattern, u) for u in self.focus):
-                self.heard.append(("Tab", " ".join(self.focus)))
                 return self.focus
         self.fail("Tab never reached %r" % pattern)
 

@@ -35,7 +35,10 @@ class Event:
         self.kind, self.key, self.time, self.synthetic, self.window = kind, key, time, synthetic, window
 
     def __repr__(self):
-        return "%s %s%s" % (self.key or "", self.kind, " (sent by a client)" if self.synthetic else "")
+        kind = {"KeyPress": "press", "KeyRelease": "release", "FocusIn": "focus in",
+                "FocusOut": "focus out"}[self.kind]
+        return "%s%s%s" % (self.key + " " if self.key else "", kind,
+                           " (sent by a client)" if self.synthetic else "")
 
 
 def times(n):
