@@ -47,7 +47,8 @@ USAGE = "usage: test_screenreader.py [--root DIR] (PATH/TO/vireta [TEST...] | --
 # run here.
 SESSION_NEEDS = [("Xvfb", "xvfb"), ("openbox", "openbox"), ("orca", "orca"),
                  ("dbus-daemon", "dbus"), ("/usr/libexec/at-spi-bus-launcher", "at-spi2-core")]
-LOCAL_NEEDS = [("xdotool", "xdotool"), ("xprop", "x11-utils"), ("dbus-send", "dbus")]
+LOCAL_NEEDS = [("xdotool", "xdotool"), ("xprop", "x11-utils"), ("xev", "x11-utils"),
+               ("dbus-send", "dbus")]
 
 
 def skip(reason):
