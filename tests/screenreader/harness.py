@@ -8,6 +8,12 @@ Tab waits until Orca has finished saying the focus it moved to, Space until
 Orca says the answer it gives. So a slow machine makes the test slower, never
 early. The one Tab that Orca never answers, out of a link's label, is known
 (orca_versions.py) and waits only for Orca to have the key.
+
+Before each key Orca has also gone quiet, so that nothing it still had to say
+of the window or of the key before is taken for this key's answer; and the
+key before is known to have reached the window once (window_keys.py), so a
+key lost or doubled on its way is named as such, not met later as a control
+Orca never should have named.
 """
 
 import os
@@ -27,6 +33,7 @@ sys.path.insert(0, os.path.join(HERE, "../../scripts"))
 import namespace  # noqa: E402
 import session as sessions  # noqa: E402
 from orca_versions import ANY_ECHO, ECHO, Orca  # noqa: E402
+from window_keys import DELIVERY_TIMEOUT, WindowKeys  # noqa: E402
 
 # Set where the test must run rather than be skipped (scripts/test.sh and
 # CI install what it needs).
@@ -40,7 +47,8 @@ USAGE = "usage: test_screenreader.py [--root DIR] (PATH/TO/vireta [TEST...] | --
 # run here.
 SESSION_NEEDS = [("Xvfb", "xvfb"), ("openbox", "openbox"), ("orca", "orca"),
                  ("dbus-daemon", "dbus"), ("/usr/libexec/at-spi-bus-launcher", "at-spi2-core")]
-LOCAL_NEEDS = [("xdotool", "xdotool"), ("xprop", "x11-utils"), ("dbus-send", "dbus")]
+LOCAL_NEEDS = [("xdotool", "xdotool"), ("xprop", "x11-utils"), ("xev", "x11-utils"),
+               ("dbus-send", "dbus")]
 
 
 def skip(reason):
@@ -147,10 +155,17 @@ class ScreenReaderCase(unittest.TestCase):
         # to D-Bus's 25 s timeout.
         self.answer(mark, None, lambda events, pending: self.first(
             sum(events, []) + pending, self.orca.OPENED), "the window", timeout=60)
+        self.orca.wait_quiet()
+        self.keys = WindowKeys(self.session)
+        self.addCleanup(self.keys.close)
+        self.sent = None  # the last key sent, and the windows' mark before it
+        self.keys_read = {}  # the windows' mark after what was read of them
 
     def tearDown(self):
         for key, heard in self.heard:
             print("    %-8s -> %r" % (key, heard))
+        # The last key too reached the window once.
+        self.check_delivery()
 
     @staticmethod
     def first(said, pattern):
@@ -176,14 +191,44 @@ class ScreenReaderCase(unittest.TestCase):
                 if result is not None:
                     return result
             if time.monotonic() > deadline:
-                self.fail("waiting for %s after %s, Orca said %r"
-                          % (what, key or "start", self.orca.spoken_since(mark)))
+                delivered = self.delivery(wait=0) if key else None
+                self.sent = None
+                self.fail("waiting for %s after %s, Orca said %r%s"
+                          % (what, key or "start", self.orca.spoken_since(mark),
+                             "\n" + delivered if delivered else ""))
             time.sleep(0.05)
+
+    def delivery(self, wait):
+        """None if the last key sent reached the window once, pressed and
+        released, and nothing else did since; else what the window got."""
+        if self.sent is None:
+            return None
+        key, mark = self.sent
+        delivered, self.keys_read = self.keys.delivery(key, mark, wait)
+        return delivered
+
+    def check_delivery(self):
+        delivered = self.delivery(wait=DELIVERY_TIMEOUT)
+        self.sent = None
+        if delivered:
+            self.fail(delivered)
+
+    def send(self, key):
+        """Presses a key once the one before it is known to have reached
+        the window once: a key doubled or lost fails the step that sent it,
+        named, rather than a later step for what Orca then says."""
+        self.check_delivery()
+        self.orca.wait_quiet()
+        self.keys.watch_focus()
+        # From where the last key's events ended, so that nothing the
+        # windows receive goes unread.
+        self.sent = (key, self.keys_read)
+        sessions.key(key, self.session.env)
 
     def press(self, key, pattern):
         """Presses a key and waits until Orca says what matches."""
         mark = self.orca.mark()
-        sessions.key(key, self.session.env)
+        self.send(key)
         heard = self.answer(mark, key, lambda events, pending: self.first(sum(events, []) + pending, pattern),
                             repr(pattern))
         self.heard.append((key, heard))
@@ -200,13 +245,14 @@ class ScreenReaderCase(unittest.TestCase):
             if not self.orca.answers_tab_from(self.focus):
                 # This Tab needs only to reach Orca before the next.
                 mark = self.orca.mark()
-                sessions.key("Tab", self.session.env)
+                self.send("Tab")
                 self.answer(mark, "Tab", lambda events, pending: True, "its echo")
             mark = self.orca.mark()
-            sessions.key("Tab", self.session.env)
+            self.send("Tab")
             self.focus = self.answer(mark, "Tab", focus_said, "the focus to be said")
+            # Every Tab, so that a failure shows each one sent.
+            self.heard.append(("Tab", " ".join(self.focus)))
             if any(re.search(pattern, u) for u in self.focus):
-                self.heard.append(("Tab", " ".join(self.focus)))
                 return self.focus
         self.fail("Tab never reached %r" % pattern)
 

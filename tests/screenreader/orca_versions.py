@@ -67,6 +67,10 @@ ECHO = {"Tab": re.compile(r"^tab\.?\s*$", re.I),
 ANY_ECHO = re.compile(r"^(?:tab|space|left (?:alt|shift|control)|f1)\.?\s*$", re.I)
 
 
+# How long Orca's log must stay still for Orca to have finished what it was
+# doing: it logs dozens of lines for each event it handles.
+QUIET = 0.5
+
 # One utterance in Orca's debug log.
 SPEECH = re.compile(r"SPEECH OUTPUT: '(.*?)'\s*(?:\{'established'.*)?$", re.M)
 # The line with which Orca's log closes each event it has handled (a key, a
@@ -167,6 +171,24 @@ class Orca:
                 return
             time.sleep(0.1)
         raise RuntimeError("timed out waiting for Orca to listen")
+
+    def wait_quiet(self, quiet=QUIET, timeout=30):
+        """Returns once Orca has logged nothing for QUIET seconds: it has
+        finished with every event it had, so that what it says next is of
+        what comes next. Keys are handled as they come, ahead of the object
+        events queued before them, so a key pressed while Orca still has the
+        window's opening to say (Orca 51 says the window, then its focus)
+        would take that for its answer."""
+        deadline = time.monotonic() + timeout
+        size, since = self.mark(), time.monotonic()
+        while time.monotonic() < deadline:
+            time.sleep(0.05)
+            now = self.mark()
+            if now != size:
+                size, since = now, time.monotonic()
+            elif time.monotonic() - since >= quiet:
+                return
+        raise RuntimeError("Orca did not go quiet within %s s" % timeout)
 
     def mark(self):
         """A place in the log, to read what Orca says after it."""
