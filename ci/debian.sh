@@ -80,8 +80,6 @@ phase "a clean Debian $release chroot"
 make_root --cache="/var/cache/vireta-ci/$release-buildd" --variant=buildd "$release" "$work/$release.tar"
 
 phase "sbuild for $release: the test suite, lintian and the autopkgtests"
-autopkgtest_cache=/var/cache/vireta-ci/$release-autopkgtest
-mkdir -p "$autopkgtest_cache"
 cat >"$work/sbuild.conf" <<END
 \$build_path = "/build/vireta";
 \$dpkg_buildpackage_user_options = ["-j2"];
@@ -90,12 +88,12 @@ cat >"$work/sbuild.conf" <<END
 \$run_piuparts = 0;
 # The autopkgtests in a fresh copy of the build chroot, by autopkgtest's
 # unshare runner, as root of a user namespace: no sudo. The chroot comes
-# without package lists; each test's dependencies are installed in a fresh
-# copy of it, their downloads kept.
+# without package lists. (Its downloads are not kept: a cache shared by two
+# runs at once is locked by one, and the other's tests fail.)
 \$run_autopkgtest = 1;
 \$autopkgtest_root_args = '';
 \$autopkgtest_opts = ['--setup-commands', 'apt-get update -q', '--', 'unshare', '--release', '%r', '--arch', '%a',
-    '--tarball', '$work/$release.tar', '--bind', '$autopkgtest_cache', '/var/cache/apt/archives'];
+    '--tarball', '$work/$release.tar'];
 1;
 END
 log=$out/sbuild.log
