@@ -96,7 +96,9 @@ def installed():
 
 
 summary = subprocess.run(["appstreamcli", "get", APP], capture_output=True, text=True).stdout
-summary = next(line.split(": ", 1)[1] for line in summary.splitlines() if line.startswith("Summary: "))
+summary = next((line.split(": ", 1)[1] for line in summary.splitlines() if line.startswith("Summary: ")), None)
+if not check(summary is not None, "the AppStream data that apt fetched has Vireta's summary"):
+    sys.exit(1)
 check(not installed(), "vireta is not installed before GNOME Software installs it")
 
 # The search, as typed in the search box.
