@@ -15,8 +15,10 @@
 # on a bus of its own; then 2.0.2 released and published, and apt upgrade
 # and pkcon get-updates bringing it; and apt refusing the repository when its
 # InRelease is signed by another key and when a Packages file was changed
-# after signing, installing nothing then. About an hour with every
-# architecture built: VIRETA_APT_SUITES and VIRETA_APT_ARCHS, which the
+# after signing, installing nothing then; on Debian 12, the keyring
+# package's apt source following the system to Debian 13; and last, a
+# build that fails, refused. Twelve builds with every architecture, each
+# about 15 minutes here: VIRETA_APT_SUITES and VIRETA_APT_ARCHS, which the
 # release command reads, build fewer (the roots are those of the suites
 # built); the builds skip their tests (DEB_BUILD_OPTIONS=nocheck) unless
 # VIRETA_APT_TESTS is set, as the package stage runs them.
