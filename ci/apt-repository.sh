@@ -15,8 +15,10 @@
 # on a bus of its own; then 2.0.2 released and published, and apt upgrade
 # and pkcon get-updates bringing it; and apt refusing the repository when its
 # InRelease is signed by another key and when a Packages file was changed
-# after signing, installing nothing then. About an hour with every
-# architecture built: VIRETA_APT_SUITES and VIRETA_APT_ARCHS, which the
+# after signing, installing nothing then; on Debian 12, the keyring
+# package's apt source following the system to Debian 13; and last, a
+# build that fails, refused. Twelve builds with every architecture, each
+# about 15 minutes here: VIRETA_APT_SUITES and VIRETA_APT_ARCHS, which the
 # release command reads, build fewer (the roots are those of the suites
 # built); the builds skip their tests (DEB_BUILD_OPTIONS=nocheck) unless
 # VIRETA_APT_TESTS is set, as the package stage runs them.
@@ -390,13 +392,15 @@ publish dist
 
 # A version in the repository already, with other contents: refused,
 # dist/apt unchanged.
-first=$(ls dist/apt/pool/main/v/vireta/vireta_2.0.1-1~*_amd64.deb | head -n 1)
+# The first suite's build: another suite would change the keyring package too.
+first_suite=${suites%% *}
+first=$(ls dist/apt/pool/main/v/vireta/vireta_2.0.1-1~*_amd64.deb | grep -F "$(grep -h '^Filename: .*vireta_2\.0\.1-1~.*_amd64\.deb$' dist/apt/dists/"$first_suite"/main/binary-amd64/Packages | sed 's|.*/||')" | head -n 1)
 mkdir "$work/changed-deb"
 cp "$first" "$work/changed-deb/"
 printf 'X' | dd of="$work/changed-deb/${first##*/}" bs=1 seek=200 conv=notrunc 2>/dev/null
 cp -a dist/apt "$work/apt-copy"
 refused "${first##*/} is in the repository already, with other contents" \
-    named_host sh scripts/apt-repository.sh "$work/apt-copy" 2.0.1 trixie="$work/changed-deb"
+    named_host sh scripts/apt-repository.sh "$work/apt-copy" 2.0.1 "${first_suite}=$work/changed-deb"
 
 for suite in $suites; do
     eval "wait \$made_$suite" || { cat "$work/root-$suite.log"; fail "no Debian $suite root"; }

@@ -96,7 +96,9 @@ def installed():
 
 
 summary = subprocess.run(["appstreamcli", "get", APP], capture_output=True, text=True).stdout
-summary = next(line.split(": ", 1)[1] for line in summary.splitlines() if line.startswith("Summary: "))
+summary = next((line.split(": ", 1)[1] for line in summary.splitlines() if line.startswith("Summary: ")), None)
+if not check(summary is not None, "the AppStream data that apt fetched has Vireta's summary"):
+    sys.exit(1)
 check(not installed(), "vireta is not installed before GNOME Software installs it")
 
 # The search, as typed in the search box.
@@ -107,10 +109,13 @@ check(row is not None, f'GNOME Software lists Vireta, "{summary}", for "HbA1c"')
 time.sleep(3)
 shot("gnome-software-search.png")
 log.flush()
-text = open(log.name).read()
-check(f"Considering icon of type GFileIcon (/var/lib/swcatalog/icons/" in text
-      and "vireta_app.orbelle.Vireta.png" in text,
-      "its icon is the repository's, from the icon tarball apt fetched")
+# The icons it considered for Vireta, of which one must be on disk: the
+# repository's, from the icon tarball apt fetched.
+icons = [line.split("(", 1)[1].split(")", 1)[0] for line in open(log.name)
+         if "Considering icon of type GFileIcon (" in line and "vireta_app.orbelle.Vireta.png" in line]
+found = [icon for icon in icons if icon.startswith("/var/lib/") and os.path.isfile(icon)]
+check(bool(found), "its icon is the repository's, from the icon tarball apt fetched: "
+      + (found[0] if found else f"none of {sorted(set(icons))} exists"))
 
 # The app's page: its screenshots, and the Install button.
 subprocess.run(["gnome-software", "--details=" + APP], stdout=log, stderr=subprocess.STDOUT)
