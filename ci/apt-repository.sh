@@ -88,15 +88,7 @@ echo "throwaway repository key: $key"
 # two copies apt must refuse.
 www=$work/www
 mkdir -p "$www"
-python3 -u -m http.server --bind 127.0.0.1 --directory "$www" 0 >"$work/server.log" 2>&1 &
-server=$!
-port=""
-for _ in $(seq 100); do
-    port=$(sed -n 's/^Serving HTTP on 127\.0\.0\.1 port \([0-9]*\) .*/\1/p' "$work/server.log")
-    [ -z "$port" ] || break
-    sleep 0.1
-done
-[ -n "$port" ] || fail "the HTTP server did not start: $(cat "$work/server.log")"
+serve_folder "$www" "$work/server.log"
 VIRETA_APT_URL=http://127.0.0.1:$port/apt
 export VIRETA_APT_URL VIRETA_SIGNING_KEY="$key"
 echo "the repository's address: $VIRETA_APT_URL/"

@@ -116,15 +116,7 @@ git checkout -q debian/changelog
 # uscan, where the package is at 2.0-1, against dist/ served on 127.0.0.1.
 serve=$work/serve
 cp -r dist "$serve"
-python3 -u -m http.server --bind 127.0.0.1 --directory "$serve" 0 >"$work/server.log" 2>&1 &
-server=$!
-port=""
-for _ in $(seq 100); do
-    port=$(sed -n 's/^Serving HTTP on 127\.0\.0\.1 port \([0-9]*\) .*/\1/p' "$work/server.log")
-    [ -z "$port" ] || break
-    sleep 0.1
-done
-[ -n "$port" ] || fail "the HTTP server did not start: $(cat "$work/server.log")"
+serve_folder "$serve" "$work/server.log"
 url=http://127.0.0.1:$port/
 mkdir "$work/package"
 git archive 'v2.0.1~1' debian | tar -C "$work/package" -x

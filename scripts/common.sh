@@ -46,3 +46,18 @@ install_build_deps() {
     $_sudo env DEBIAN_FRONTEND=noninteractive apt-get build-dep -y -q --no-install-recommends \
         -o DPkg::Lock::Timeout=600 ${2:+-P "$2"} ${3:+-a "$3"} "$_source" >/dev/null
 }
+
+# serve_folder DIR LOG: serves DIR over HTTP on a free port of 127.0.0.1, in
+# the background, its messages in LOG; sets server (its process, for the
+# caller to end) and port once it answers.
+serve_folder() {
+    python3 -u -m http.server --bind 127.0.0.1 --directory "$1" 0 >"$2" 2>&1 &
+    server=$!
+    port=""
+    for _ in $(seq 100); do
+        port=$(sed -n 's/^Serving HTTP on 127\.0\.0\.1 port \([0-9]*\) .*/\1/p' "$2")
+        [ -z "$port" ] || return 0
+        sleep 0.1
+    done
+    fail "the HTTP server did not start: $(cat "$2")"
+}
