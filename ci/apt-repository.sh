@@ -63,7 +63,7 @@ case "${1:-}" in
 esac
 [ "$(id -u)" -eq 0 ] || fail "$0 makes Debian roots: run it as root"
 sh scripts/install-missing.sh mmdebstrap util-linux git gnupg apt-utils appstream-generator openssl python3 \
-    xz-utils sbuild uidmap devscripts iproute2
+    xz-utils sbuild uidmap devscripts iproute2 lintian
 start=$(date +%s)
 phase() { echo "== $* ($(($(date +%s) - start)) s in)"; }
 work_folder
@@ -164,6 +164,13 @@ publish() {
         gzip -9nkf "$packages"
         xz -kf "$packages"
     done
+}
+
+# keyring_lintian DEB: the keyring package, which no sbuild checks, as
+# lintian checks the archive's.
+keyring_lintian() {
+    lintian --fail-on error,warning "$1" || fail "lintian: ${1##*/}"
+    echo "lintian: ${1##*/} clean"
 }
 
 # The README's commands for users, as written; the keyring package is
@@ -315,6 +322,7 @@ if [ -n "$quick" ]; then
     named_host sh scripts/apt-repository.sh "$work/dist/apt" "$keyring_version" trixie="$old" \
         || fail "the repository could not be written"
     publish "$work/dist"
+    keyring_lintian "$work/dist/vireta-archive-keyring_${keyring_version}_all.deb"
     wait "$root_made" || fail "no Debian trixie root"
     install_as_readme "$old_version" trixie
     appstream_checks trixie
@@ -381,6 +389,7 @@ phase "release.sh --apt 2.0.1 ($suites; ${VIRETA_APT_ARCHS:-amd64 arm64 i386})"
 named_host sh scripts/release.sh --apt 2.0.1 || fail "release.sh --apt 2.0.1 failed"
 find dist -maxdepth 4 | sort | sed 's/^/    /'
 publish dist
+keyring_lintian dist/vireta-archive-keyring_2.0.1_all.deb
 
 # A version in the repository already, with other contents: refused,
 # dist/apt unchanged.

@@ -86,12 +86,22 @@ sed "s/@VERSION@/$keyring_version/" packaging/archive-keyring/control >"$package
 sed -e "s/@SUITES@/$(echo "$suites" | tr ' ' '|')/" -e "s|@URL@|$url/|" packaging/archive-keyring/postinst \
     >"$package/DEBIAN/postinst"
 cp packaging/archive-keyring/postrm packaging/archive-keyring/triggers "$package/DEBIAN/"
-cp COPYING "$package/usr/share/doc/vireta-archive-keyring/copyright"
+SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}
+export SOURCE_DATE_EPOCH
+doc=$package/usr/share/doc/vireta-archive-keyring
+cp packaging/archive-keyring/copyright "$doc/"
+# A changelog, as Debian policy asks of every package.
+cat >"$doc/changelog" <<END
+vireta-archive-keyring ($keyring_version) unstable; urgency=medium
+
+  * Vireta's repository key and apt source, for $(echo "$suites" | sed "s/ / and /g").
+
+ -- $(sed -n 's/^Maintainer: //p' packaging/archive-keyring/control)  $(date -u -R -d "@$SOURCE_DATE_EPOCH")
+END
+gzip -9n "$doc/changelog"
 chmod 0755 "$package/DEBIAN/postinst" "$package/DEBIAN/postrm"
 find "$package" -type d -exec chmod 0755 {} +
 find "$package" -type f ! -name postinst ! -name postrm -exec chmod 0644 {} +
-SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}
-export SOURCE_DATE_EPOCH
 (cd "$package" && find usr -type f | LC_ALL=C sort | xargs md5sum >DEBIAN/md5sums)
 chmod 0644 "$package/DEBIAN/md5sums"
 find "$package" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
