@@ -7,21 +7,21 @@
 #   sh ci/apt-repository.sh
 # in a throwaway clone of HEAD with a throwaway key, as the release check
 # does: releases 2.0.1 and publishes it with `release.sh --apt 2.0.1`, its
-# keyring package lintian-clean; then,
-# with dist/apt served on 127.0.0.1, in a fresh root of each suite
-# (amd64): the README's commands as written but for the address, vireta at
-# 2.0.1 installed and its window shown on Xvfb; appstreamcli finding it by
-# "HbA1c" and giving its name, summary, icon and screenshots from the data
-# apt fetched, before the package is there; PackageKit (pkcon search, install)
-# on a bus of its own; then 2.0.2 released and published, and apt upgrade
-# and pkcon get-updates bringing it; and apt refusing the repository when its
-# InRelease is signed by another key and when a Packages file was changed
-# after signing, installing nothing then; on Debian 12, the keyring
-# package's apt source following the system to Debian 13; and last, a
-# build that fails, refused. Twelve builds with every architecture, each
-# 4 to 7 minutes here: VIRETA_APT_SUITES and VIRETA_APT_ARCHS, which the
-# release command reads, build fewer (the roots are those of the suites
-# built); the builds skip their tests (DEB_BUILD_OPTIONS=nocheck) unless
+# keyring package lintian-clean; then, with dist/apt served on 127.0.0.1,
+# in a fresh root of each suite (amd64): the README's commands as written
+# but for the address, vireta at 2.0.1 installed and its window shown on
+# Xvfb; appstreamcli finding it by "HbA1c" and giving its name, summary,
+# icon and screenshots from the data apt fetched, before the package is
+# there; PackageKit (pkcon search, install) on a bus of its own; then
+# 2.0.2 released and published, and apt upgrade and pkcon get-updates
+# bringing it; and apt refusing the repository when its InRelease is
+# signed by another key and when a Packages file was changed after
+# signing, installing nothing then; on Debian 12, the keyring package's
+# apt source following the system to Debian 13; and last, a build that
+# fails, refused. Twelve builds with every architecture, each 4 to 7
+# minutes here: VIRETA_APT_SUITES and VIRETA_APT_ARCHS, which the release
+# command reads, build fewer (the roots are those of the suites built);
+# the builds skip their tests (DEB_BUILD_OPTIONS=nocheck) unless
 # VIRETA_APT_TESTS is set, as the package stage runs them.
 #
 #   sh ci/apt-repository.sh --quick OLD_DIR NEW_DIR
@@ -29,10 +29,10 @@
 # and the .dsc with its files where there), NEW newer. The repository is
 # written from them by the code the release command uses
 # (scripts/apt-repository.sh), signed with a throwaway key, the keyring
-# package lintian-clean; in one fresh
-# Debian 13 root: the README's commands install OLD, appstreamcli gives the
-# component, apt upgrade brings NEW, and the two refusals. No builds, no
-# PackageKit. --gnome-software adds the GNOME Software check below.
+# package lintian-clean; in one fresh Debian 13 root: the README's
+# commands install OLD, appstreamcli gives the component, apt upgrade
+# brings NEW, and the two refusals. No builds, no PackageKit.
+# --gnome-software adds the GNOME Software check below.
 #
 # GNOME Software, the real client, in the Debian 13 root of either form
 # (ci/gnome-software.py): searched for "HbA1c" it lists Vireta with its icon
