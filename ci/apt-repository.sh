@@ -64,7 +64,7 @@ case "${1:-}" in
     *) fail "usage: sh ci/apt-repository.sh [--quick OLD_DIR NEW_DIR [--gnome-software]]" ;;
 esac
 [ "$(id -u)" -eq 0 ] || fail "$0 makes Debian roots: run it as root"
-sh scripts/install-missing.sh mmdebstrap util-linux git gnupg apt-utils appstream-generator openssl python3 \
+sh scripts/install-missing.sh mmdebstrap util-linux git gnupg apt-utils openssl python3 \
     xz-utils sbuild uidmap devscripts iproute2 lintian
 start=$(date +%s)
 phase() { echo "== $* ($(($(date +%s) - start)) s in)"; }

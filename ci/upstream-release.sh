@@ -4,7 +4,7 @@
 # CI stage: the release command and the watch file, in a throwaway clone of
 # HEAD, root or not. The release command refuses what it must, each with one
 # line, and changes nothing then; it releases 2.0.1, signed by a key made for
-# this check alone; its tarball is the same bytes when made again elsewhere,
+# this check alone, which builds that tree and passes every test; its tarball is the same bytes when made again elsewhere,
 # and is the Debian orig tarball; --check fails when the versioned files
 # disagree. Then uscan, with debian/watch pointed at dist/ served on
 # 127.0.0.1 and the throwaway public key as the release key, finds 2.0.1,
@@ -35,6 +35,9 @@ cd "$work/vireta"
 git checkout -q --detach "$head"
 git config user.name "Release check"
 git config user.email check@invalid
+# The release builds and tests this clone: a compiler cache (CI's) takes
+# its paths as relative to it.
+[ -z "${CCACHE_DIR:-}" ] || export CCACHE_BASEDIR="$PWD"
 
 # refused EXPECTED COMMAND...: the command fails, with one line that says
 # EXPECTED, and leaves HEAD where it was.

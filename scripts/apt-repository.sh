@@ -38,7 +38,10 @@ gpg --batch --yes --local-user "$key" --detach-sign --output /dev/null /dev/null
     || fail "VIRETA_SIGNING_KEY is '$key', and gpg cannot sign with it"
 url=${VIRETA_APT_URL:-https://orbelle.app/vireta/apt}
 url=${url%/}
-sh scripts/install-missing.sh apt-utils appstream-generator gnupg dpkg-dev xz-utils
+# appstream-generator recommends optipng, which it takes to shrink the icons,
+# and reads SVG icons through GdkPixbuf's loader from librsvg2-common;
+# without either it reports errors, and the repository is not written.
+sh scripts/install-missing.sh apt-utils appstream-generator optipng librsvg2-common gnupg dpkg-dev xz-utils
 mkdir -p "$1"
 tree=$(realpath "$1")
 keyring_version=$2

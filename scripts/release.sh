@@ -9,11 +9,13 @@
 # one a line, for its users. They go into the metainfo's <releases>, the one
 # place each release's notes are kept; the debian/changelog entry VERSION-1
 # is made from them there with dch. The version goes into CMake's
-# project(VERSION), the manual page and the metainfo; then the command
-# commits "Release VERSION", tags it vVERSION (annotated, with the notes) and
-# writes dist/vireta-VERSION.tar.xz from the tag, dist/SHA256SUMS and, when
-# VIRETA_SIGNING_KEY names a gpg key, the tarball's detached signature
-# dist/vireta-VERSION.tar.xz.asc (the tag is then signed too).
+# project(VERSION), the manual page and the metainfo; the README's test
+# command (scripts/test.sh) must pass at that version, or nothing is
+# committed. Then the command commits "Release VERSION", tags it vVERSION
+# (annotated, with the notes) and writes dist/vireta-VERSION.tar.xz from the
+# tag, dist/SHA256SUMS and, when VIRETA_SIGNING_KEY names a gpg key, the
+# tarball's detached signature dist/vireta-VERSION.tar.xz.asc (the tag is
+# then signed too).
 #
 #   VIRETA_SIGNING_KEY=KEY sh scripts/release.sh --apt VERSION
 # adds release VERSION, from its tag, to the signed apt repository dist/apt/:
@@ -161,6 +163,19 @@ release() {
     done
     check
 
+    # The README's test command on the new version: a release whose tests
+    # fail is neither committed nor tagged, and the tree is left as it was.
+    mkdir -p build
+    log=$PWD/build/release-test.log
+    echo "Testing $version: sh scripts/test.sh, its output in $log"
+    if ! sh scripts/test.sh >"$log" 2>&1; then
+        # QtTest's failing functions and CTest's failing tests, by name.
+        failed=$(sed -n 's/^FAIL!  : \([^ ]*\) .*/\1/p; s/^[[:space:]]*[0-9]* - \([^ ]*\) (.*)$/\1/p' "$log" \
+            | sort -u | tr '\n' ' ')
+        git checkout -q -- CMakeLists.txt "$manpage" "$metainfo" debian/changelog
+        fail "version $version fails its tests (${failed% }), as $log shows; mend them, then release again"
+    fi
+
     git commit -q -m "Release $version" -- CMakeLists.txt "$manpage" "$metainfo" debian/changelog
     message=$(printf 'Vireta %s\n\n%s\n' "$version" "$(echo "$notes" | sed 's/^/- /')")
     if [ -n "$key" ]; then
@@ -297,7 +312,7 @@ case "${1:-}" in
     --tarball) [ $# -eq 3 ] || fail "usage: sh scripts/release.sh --tarball COMMIT FILE"; tarball "$2" "$3" ;;
     --apt)
         [ $# -eq 2 ] || fail "usage: VIRETA_SIGNING_KEY=KEY sh scripts/release.sh --apt VERSION"
-        sh scripts/install-missing.sh git xz-utils dpkg-dev gnupg sbuild mmdebstrap uidmap apt-utils appstream-generator
+        sh scripts/install-missing.sh git xz-utils dpkg-dev gnupg sbuild mmdebstrap uidmap apt-utils
         apt_release "$2"
         ;;
     -*|'') fail "usage: sh scripts/release.sh VERSION NOTES | --apt VERSION | --check | --tarball COMMIT FILE" ;;

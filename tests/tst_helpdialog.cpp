@@ -204,7 +204,7 @@ private slots:
 
 void TestHelpDialog::init()
 {
-    QCoreApplication::setApplicationVersion(u"2.0"_s);
+    QCoreApplication::setApplicationVersion(QStringLiteral(VIRETA_VERSION));
 }
 
 void TestHelpDialog::itemsInOrder_data()
@@ -219,7 +219,7 @@ void TestHelpDialog::itemsInOrder_data()
     };
     int i = 0;
     row(i++, "heading", Heading, u"Vireta \u2014 Glucose/HbA1c Calculator"_s);
-    row(i++, "version", VersionLine, u"Version 2.0"_s);
+    row(i++, "version", VersionLine, QStringLiteral("Version " VIRETA_VERSION));
     row(i++, "e-mail link", ContactLink, u"hello@orbelle.app"_s, u"mailto:hello@orbelle.app"_s);
     row(i++, "web link", ContactLink, u"https://orbelle.app"_s, u"https://orbelle.app"_s);
 
@@ -328,8 +328,9 @@ void TestHelpDialog::versionLine_data()
     QTest::addColumn<QString>("applicationVersion");
     QTest::addColumn<QString>("shown");
 
-    QTest::newRow("start-up version") << u"2.0"_s << u"Version 2.0"_s;
-    QTest::newRow("empty version falls back") << QString() << u"Version 2.0"_s;
+    const QString release = QStringLiteral(VIRETA_VERSION);
+    QTest::newRow("start-up version") << release << u"Version "_s + release;
+    QTest::newRow("empty version falls back") << QString() << u"Version "_s + release;
     QTest::newRow("other version shown as set") << u"3.1"_s << u"Version 3.1"_s;
 }
 

@@ -55,7 +55,7 @@ void TestStartup::scalingStaysOff()
 
 void TestStartup::applicationSettings()
 {
-    QCOMPARE(QCoreApplication::applicationVersion(), QStringLiteral("2.0"));
+    QCOMPARE(QCoreApplication::applicationVersion(), QStringLiteral(VIRETA_VERSION));
     // The installed menu entry's name, so the desktop matches window and icon.
     QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral("app.orbelle.Vireta"));
     // The style hides behind the style-sheet style; its palette shows it is
