@@ -19,10 +19,9 @@
 # signing, installing nothing then; on Debian 12, the keyring package's
 # apt source following the system to Debian 13; and last, a build that
 # fails, refused. Twelve builds with every architecture, each 4 to 7
-# minutes here: VIRETA_APT_SUITES and VIRETA_APT_ARCHS, which the release
-# command reads, build fewer (the roots are those of the suites built);
-# the builds skip their tests (DEB_BUILD_OPTIONS=nocheck) unless
-# VIRETA_APT_TESTS is set, as the package stage runs them.
+# minutes here, the native ones with their tests: VIRETA_APT_SUITES and
+# VIRETA_APT_ARCHS, which the release command reads, build fewer (the roots
+# are those of the suites built).
 #
 #   sh ci/apt-repository.sh --quick OLD_DIR NEW_DIR
 # CI's form: OLD_DIR and NEW_DIR hold Debian 13 amd64 builds (vireta_*.deb,
@@ -32,7 +31,25 @@
 # package lintian-clean; in one fresh Debian 13 root: the README's
 # commands install OLD, appstreamcli gives the component, apt upgrade
 # brings NEW, and the two refusals. No builds, no PackageKit.
-# --gnome-software adds the GNOME Software check below.
+#
+#   sh ci/apt-repository.sh --trust
+# CI's form for what the repository's trust rests on, which needs no build:
+# a stand-in vireta 1.0 and 1.1 (the real menu entry, metainfo and icons),
+# for bookworm and trixie, in one fresh Debian 13 root. The README's
+# commands, its key check among them; 1.1 uploaded by scripts/apt-publish.sh
+# step by step, a client updating from scratch after each without an error
+# and offered 1.0 until InRelease is in; the README's setup by hand; the
+# keyring package on each release a system may name (bookworm, trixie,
+# forky, sid, a derivative's noble, none) against each state of its apt
+# source (absent, as written, changed, deleted by the administrator), each
+# with exit 0, the source expected, a release without builds said once,
+# and a clean apt update; purge; the pin, against a hello 99.0 in the
+# repository; and a change of key: a client with keyring 1 (key A)
+# updates to keyring 2 (A and B) from the repository signed by both, and
+# still updates once B alone signs, while a client that never updated gets
+# apt's error, which keyring 2 installed by hand mends.
+# --gnome-software adds the GNOME Software check below, --discover the
+# KDE Discover check after it.
 #
 # GNOME Software, the real client, in the Debian 13 root of either form
 # (ci/gnome-software.py): searched for "HbA1c" it lists Vireta with its icon
@@ -51,17 +68,27 @@ set -eu
 cd "$(dirname "$0")/.."
 . scripts/common.sh
 quick=""
+trust=""
 case "${1:-}" in
-    --quick)
-        [ $# -eq 3 ] || { [ $# -eq 4 ] && [ "$4" = --gnome-software ]; } \
-            || fail "usage: sh ci/apt-repository.sh [--quick OLD_DIR NEW_DIR [--gnome-software]]"
+    --trust)
+        [ $# -eq 1 ] || fail "usage: sh ci/apt-repository.sh --trust"
+        # Its roots need no other network either.
         quick=1
-        gnome=${4:-}
+        trust=1
+        # Beside the quick form's, with downloads of its own.
+        root_cache=/var/cache/vireta-ci/mmdebstrap-trixie-trust
+        ;;
+    --quick)
+        [ $# -eq 3 ] || { [ $# -eq 4 ] && { [ "$4" = --gnome-software ] || [ "$4" = --discover ]; }; } \
+            || fail "usage: sh ci/apt-repository.sh [--quick OLD_DIR NEW_DIR [--gnome-software] | --trust]"
+        quick=1
+        gnome="" discover=""
+        case ${4:-} in --gnome-software) gnome=1 ;; --discover) discover=1 ;; esac
         old=$(input_folder "$2")
         new=$(input_folder "$3")
         ;;
     '') ;;
-    *) fail "usage: sh ci/apt-repository.sh [--quick OLD_DIR NEW_DIR [--gnome-software]]" ;;
+    *) fail "usage: sh ci/apt-repository.sh [--quick OLD_DIR NEW_DIR [--gnome-software] | --trust]" ;;
 esac
 [ "$(id -u)" -eq 0 ] || fail "$0 makes Debian roots: run it as root"
 sh scripts/install-missing.sh mmdebstrap util-linux git gnupg apt-utils openssl python3 \
@@ -81,8 +108,9 @@ trap 'exit 1' INT TERM
 # The throwaway keys: the repository's, and another that apt must refuse.
 export GNUPGHOME="$work/gnupg"
 mkdir -m 700 "$GNUPGHOME"
-gpg --batch --quiet --passphrase '' --quick-gen-key 'Vireta repository check <check@invalid>' ed25519 sign 1d 2>/dev/null
-gpg --batch --quiet --passphrase '' --quick-gen-key 'Some other repository <other@invalid>' ed25519 sign 1d 2>/dev/null
+# (The release refuses a key that expires within 180 days.)
+gpg --batch --quiet --passphrase '' --quick-gen-key 'Vireta repository check <check@invalid>' ed25519 sign 1y 2>/dev/null
+gpg --batch --quiet --passphrase '' --quick-gen-key 'Some other repository <other@invalid>' ed25519 sign 1y 2>/dev/null
 key=$(gpg --batch --with-colons --list-secret-keys 'Vireta repository check' 2>/dev/null | awk -F: '/^fpr/ { print $10; exit }')
 echo "throwaway repository key: $key"
 
@@ -150,7 +178,8 @@ named_host() {
 
 # publish: dist/apt as the server shows it, and the two copies to refuse:
 # one whose InRelease and Release.gpg another key signed, one whose
-# Packages files were changed after signing.
+# Packages files were changed after signing, wherever apt reads them: under
+# their names and under by-hash/, by the hashes the signed Release gives.
 publish() {
     rm -rf "$www/apt" "$www/other-key" "$www/changed" "$www"/vireta-archive-keyring_*
     cp -a "$1/apt" "$www/apt"
@@ -162,9 +191,16 @@ publish() {
     done
     cp -a "$www/apt" "$www/changed"
     for packages in "$www"/changed/dists/*/main/binary-*/Packages; do
+        signed=$(for file in "$packages" "$packages".*; do
+            echo "$file $(sha256sum <"$file" | cut -d' ' -f1) $(sha512sum <"$file" | cut -d' ' -f1)"
+        done)
         sed -i 's/^Description: .*/Description: changed after signing/' "$packages"
         gzip -9nkf "$packages"
         xz -kf "$packages"
+        echo "$signed" | while read -r file sha256 sha512; do
+            cp "$file" "${packages%/*}/by-hash/SHA256/$sha256"
+            cp "$file" "${packages%/*}/by-hash/SHA512/$sha512"
+        done
     done
 }
 
@@ -179,7 +215,12 @@ keyring_lintian() {
 # downloaded as a browser would.
 readme_commands=$(awk '/^### From the repository/ { on = 1 } on && /^```sh$/ { block = 1; next }
     block && /^```$/ { exit } block { print }' README.md)
-echo "$readme_commands" | grep -q 'apt install ./vireta-archive-keyring_' \
+# The README's setup by hand, the second block there.
+manual_commands=$(awk '/^### From the repository/ { on = 1 } on && /^```sh$/ { block++; next }
+    block == 2 && /^```$/ { exit } block == 2 && !/^```/ { print }' README.md)
+echo "$manual_commands" | grep -q 'Signed-By: /etc/apt/keyrings/' \
+    || fail "README.md has no setup by hand, with Signed-By, under \"From the repository\""
+echo "$readme_commands" | grep -q 'apt install ./vireta-archive-keyring.deb' \
     || fail "README.md has no install commands under \"From the repository\""
 echo "the README's commands:"
 echo "$readme_commands" | sed 's/^/    /'
@@ -190,21 +231,22 @@ echo "$readme_commands" | sed 's/^/    /'
 root_for() {
     phase "a fresh Debian $1 root"
     # shellcheck disable=SC2086
-    make_root "$1" "$2" sudo appstream apt-config-icons xvfb xauth x11-utils ${3:-}
+    make_root ${root_cache:+--cache="$root_cache"} "$1" "$2" sudo wget gpg appstream apt-config-icons xvfb xauth x11-utils ${3:-}
     # The README's commands answer apt's questions; here nobody does.
     echo 'APT::Get::Assume-Yes "true";' >"$2/etc/apt/apt.conf.d/90yes"
 }
 in_user_root() { in_root "$root" "$1" "$www" /srv/www; }
 
-# install_as_readme VERSION SUITE: the README's commands, the download
-# being in the root's working folder, then the checks on what they did.
+# install_as_readme VERSION SUITE: the README's commands, as written but for
+# the repository's address, then the checks on what they did.
 install_as_readme() {
-    keyring=$(cd "$www" && ls vireta-archive-keyring_*_all.deb | sort -V | tail -n 1)
-    cp "$www/$keyring" "$root/root/"
-    commands=$(echo "$readme_commands" | sed "s|vireta-archive-keyring_VERSION_all\.deb|$keyring|")
+    commands=$(echo "$readme_commands" | sed "s|https://orbelle.app/vireta/apt|$VIRETA_APT_URL|g")
     phase "Debian $2: the README's commands"
-    in_user_root "cd /root && $commands" >"$work/readme.log" 2>&1 || { cat "$work/readme.log"; fail "the README's commands failed on Debian $2"; }
+    # A user's system has its package lists, where the keyring's dependency is.
+    in_user_root "apt-get update -q >/dev/null && cd /root && $commands" >"$work/readme.log" 2>&1 || { cat "$work/readme.log"; fail "the README's commands failed on Debian $2"; }
     grep -E '^\$|127\.0\.0\.1|^Setting up vireta|^E:|^W:' "$work/readme.log" | sed 's/^/    /'
+    grep -q "$key" "$work/readme.log" || fail "the README's key check does not show the key $key"
+    echo "    the key in the keyring package, as the README shows it: $key"
     echo "    /etc/apt/sources.list.d/vireta.sources:"
     sed 's/^/        /' "$root/etc/apt/sources.list.d/vireta.sources"
     installed=$(in_user_root "dpkg-query -W -f '\${Version}' vireta")
@@ -273,6 +315,38 @@ gnome_software_check() {
     [ "$status" -eq 0 ] || { tail -n 30 "$work/gnome-software.log"; fail "GNOME Software did not find, show, install or open Vireta"; }
 }
 
+# discover_check SUITE install|update [VERSION]: KDE Discover, the real
+# client with its PackageKit backend, in KWin on Wayland nested in Xvfb
+# with buses of its own (ci/discover.py; sh ci/plasma.sh --discover starts
+# this form): searched for "HbA1c" it lists Vireta with its icon and
+# summary, its page shows the description and screenshots, Install
+# installs it through PackageKit and Launch starts it, vireta removed
+# first; or, VERSION published, its Updates page offers Vireta and
+# updating brings it. Plasma's downloads are kept in
+# /var/cache/vireta-ci/trixie-plasma, as ci/plasma.sh --orca keeps them.
+discover_check() {
+    phase "Debian $1: KDE Discover, $2"
+    if [ "$2" = install ]; then
+        discover_shots=$(mktemp -d /var/tmp/vireta-discover-XXXXXX)
+        chmod 755 "$discover_shots"
+        mkdir -p /var/cache/vireta-ci/trixie-plasma/apt
+        in_root "$root" "apt-get purge -q vireta >/dev/null && apt-get install -q --no-install-recommends \
+            plasma-discover plasma-workspace breeze-icon-theme kwin-wayland qt6-wayland breeze python3-pyatspi \
+            at-spi2-core xvfb x11-apps imagemagick packagekit packagekit-tools dbus polkitd >/dev/null" \
+            "$www" /srv/www /var/cache/vireta-ci/trixie-plasma/apt /var/cache/apt/archives
+    fi
+    status=0
+    in_root "$root" "mkdir -p /run/dbus && dbus-daemon --system --fork --nopidfile &&
+        (/usr/libexec/packagekitd >/tmp/packagekitd-$2.log 2>&1 &) && sleep 1 &&
+        python3 /srv/ci/discover.py /srv/shots $2 ${3:-}" \
+        "$www" /srv/www "$PWD/ci" /srv/ci "$PWD/scripts" /srv/scripts "$discover_shots" /srv/shots \
+        >"$work/discover-$2.log" 2>&1 || status=$?
+    grep -E '^(ok|FAIL|screenshot):' "$work/discover-$2.log" | sed 's/^/    /'
+    cp "$work/discover-$2.log" "$discover_shots/"
+    echo "KDE Discover's screenshots and logs: $discover_shots"
+    [ "$status" -eq 0 ] || { tail -n 30 "$work/discover-$2.log"; fail "KDE Discover: $2 failed"; }
+}
+
 # refusals SUITE: apt refuses the two copies and installs nothing.
 refusals() {
     sources=/etc/apt/sources.list.d/vireta.sources
@@ -307,12 +381,234 @@ upgrade_check() {
     echo "upgraded to vireta $installed"
 }
 
+# updates_cleanly LOG COMMAND: COMMAND, an apt update among it, run in the
+# root: it exits 0 and apt prints no error or warning (LOG has its output).
+updates_cleanly() { in_user_root "$2" >"$1" 2>&1 && ! grep -q '^[EW]:' "$1"; }
+
+# stand_in VERSION DIR: in DIR, a package named vireta at VERSION for amd64
+# with the program's menu entry, metainfo and icons, and a script for its
+# program: as the repository and the software centres see Vireta, with no
+# build.
+stand_in() {
+    package=$work/stand-in-$1
+    mkdir -p "$2" "$package/DEBIAN" "$package/usr/bin" "$package/usr/share/applications" "$package/usr/share/metainfo"
+    printf '#!/bin/sh\necho "a stand-in for vireta %s"\n' "$1" >"$package/usr/bin/vireta"
+    chmod 755 "$package/usr/bin/vireta"
+    cp packaging/app.orbelle.Vireta.desktop "$package/usr/share/applications/"
+    cp packaging/app.orbelle.Vireta.metainfo.xml "$package/usr/share/metainfo/"
+    for size in 256 512; do
+        mkdir -p "$package/usr/share/icons/hicolor/${size}x$size/apps"
+        cp "resources/AppIcon-$size.png" "$package/usr/share/icons/hicolor/${size}x$size/apps/app.orbelle.Vireta.png"
+    done
+    (cd "$package" && find usr -type f | LC_ALL=C sort | xargs md5sum >DEBIAN/md5sums)
+    printf 'Package: vireta\nVersion: %s\nArchitecture: amd64\nMaintainer: Check <check@invalid>\nDescription: a stand-in for Vireta\n' \
+        "$1" >"$package/DEBIAN/control"
+    dpkg-deb --root-owner-group -b "$package" "$2/vireta_$1_amd64.deb" >/dev/null
+}
+
+# publish_in_steps DIR OLD_VERSION NEW_VERSION: DIR/apt uploaded over the
+# repository served by the release's upload command, step by step. After
+# each step a client updating from scratch succeeds, without an error or a
+# warning, and is offered OLD_VERSION until InRelease is in, NEW_VERSION
+# after; then the copies to refuse are made anew.
+publish_in_steps() {
+    phase "vireta $3 published in steps, a client updating after each"
+    for step in 1 2 3 4; do
+        done_step=$(sh scripts/apt-publish.sh "$1/apt" "$www/apt" --until "$step" | tail -n 1)
+        updates_cleanly "$work/step.log" "rm -f /var/lib/apt/lists/127.0.0.1_* && mkdir -p /root/no-sources && apt-get update -q \
+            -o Dir::Etc::SourceList=/etc/apt/sources.list.d/vireta.sources -o Dir::Etc::SourceParts=/root/no-sources" \
+            || { cat "$work/step.log"; fail "apt update failed with the upload at step $done_step"; }
+        candidate=$(in_user_root "apt-cache policy vireta" | sed -n 's/^ *Candidate: //p')
+        expected=$2
+        [ "$step" -lt 3 ] || expected=$3
+        [ "$candidate" = "$expected" ] || fail "after step $done_step apt offers vireta $candidate, not $expected"
+        echo "    after step $done_step: apt update clean, vireta $candidate offered"
+    done
+    publish "$1"
+}
+
+# manual_check VERSION: the README's setup by hand, in place of the keyring
+# package, installs vireta VERSION; then what it made is removed.
+manual_check() {
+    phase "the README's setup by hand"
+    commands=$(echo "$manual_commands" | sed "s|https://orbelle.app/vireta/apt|$VIRETA_APT_URL|g")
+    updates_cleanly "$work/manual.log" "apt-get purge -q vireta vireta-archive-keyring >/dev/null 2>&1 &&
+        rm -f /var/lib/apt/lists/127.0.0.1_* && cd /root && $commands" \
+        || { cat "$work/manual.log"; fail "the README's setup by hand failed"; }
+    grep -q "$key" "$work/manual.log" || fail "the README's key check by hand does not show the key $key"
+    installed=$(in_user_root "dpkg-query -W -f '\${Version}' vireta")
+    [ "$installed" = "$1" ] || fail "the setup by hand installed vireta $installed, not $1"
+    in_user_root "apt-get purge -q vireta >/dev/null && rm /etc/apt/keyrings/vireta-archive-keyring.pgp /etc/apt/sources.list.d/vireta.sources"
+    echo "    the key shown, $key; vireta $installed installed from the source written by hand"
+}
+
+# keyring_table DEB: the keyring package's apt source, for each release a
+# system may name against each state its administrator may have left the
+# source in. The source is first written on Debian 12; then the system
+# names RELEASE, the package is installed again (an upgrade) and base-files'
+# trigger runs, twice. Every maintainer script exits 0, the source is as
+# expected, a release without builds is said once, and apt update works.
+keyring_table() {
+    phase "the keyring package's apt source: each release by each state"
+    cp "$1" "$root/root/keyring.deb"
+    sources=/etc/apt/sources.list.d/vireta.sources
+    in_user_root "[ -e /root/os-release ] || cp /usr/lib/os-release /root/os-release"
+    printf '    %-9s %-8s %s\n' release state "the source after the upgrade and the trigger"
+    for release in bookworm trixie forky sid noble none; do
+        for state in absent written edited deleted; do
+            in_user_root "
+                names() {
+                    rm -f /etc/os-release /usr/lib/os-release
+                    [ \$1 = none ] && return
+                    sed 's/^VERSION_CODENAME=.*/VERSION_CODENAME='\$1'/' /root/os-release >/usr/lib/os-release
+                    ln -s ../usr/lib/os-release /etc/os-release
+                }
+                dpkg --purge vireta-archive-keyring >/dev/null 2>&1
+                names bookworm
+                [ $state = absent ] || dpkg -i /root/keyring.deb >/dev/null 2>&1
+                case $state in
+                    edited) sed -i 's|^Components: main\$|&\n# the administrator s line|' $sources ;;
+                    deleted) rm $sources ;;
+                esac
+                names $release
+                dpkg -i /root/keyring.deb >/root/table.log 2>&1
+                for i in 1 2; do dpkg-trigger --no-await /usr/lib/os-release && dpkg --triggers-only --pending; done >>/root/table.log 2>&1
+            " || { cat "$root/root/table.log"; fail "the keyring package failed on $release with the source $state"; }
+            case $release:$state in
+                bookworm:absent|bookworm:written|trixie:absent|trixie:written) expected="Suites: $release" ;;
+                *:written) expected="Suites: bookworm" ;;
+                *:edited) expected="Suites: bookworm, the administrator's line" ;;
+                *) expected=none ;;
+            esac
+            found=none
+            if [ -f "$root$sources" ]; then
+                found=$(grep '^Suites:' "$root$sources")
+                ! grep -q "^# the administrator s line" "$root$sources" || found="$found, the administrator's line"
+            fi
+            [ "$found" = "$expected" ] || { cat "$root/root/table.log"; fail "on $release with the source $state: $found, not $expected"; }
+            told=$(grep -c 'has no builds for this release' "$root/root/table.log" || true)
+            case $release in bookworm|trixie) [ "$told" -eq 0 ] ;; *) [ "$told" -eq 1 ] ;; esac \
+                || { cat "$root/root/table.log"; fail "on $release with the source $state: said $told times that there are no builds"; }
+            updates_cleanly "$work/table-update.log" "apt-get update -q" \
+                || { cat "$work/table-update.log"; fail "apt update failed on $release with the source $state"; }
+            printf '    %-9s %-8s %s; exit 0; apt update clean%s\n' "$release" "$state" "$found" \
+                "$([ "$told" -eq 0 ] || echo "; no builds, said once")"
+        done
+    done
+    in_user_root "cp /root/os-release /usr/lib/os-release && ln -sf ../usr/lib/os-release /etc/os-release &&
+        dpkg --purge vireta-archive-keyring >/dev/null && dpkg -i /root/keyring.deb >/dev/null 2>&1"
+    phase "purge removes what the keyring package wrote"
+    in_user_root "dpkg --purge vireta-archive-keyring >/dev/null 2>&1 &&
+        ! ls /etc/apt/sources.list.d/vireta.* /etc/apt/preferences.d/vireta.* /var/lib/vireta-archive-keyring 2>/dev/null &&
+        ! grep -q vireta /var/lib/ucf/hashfile /var/lib/ucf/registry" \
+        || fail "purge left files of the keyring package behind"
+    in_user_root "dpkg -i /root/keyring.deb >/dev/null 2>&1 && apt-get update -q >/dev/null"
+    echo "    purged: no apt source, pin, state or ucf record left"
+}
+
+# pin_check: a package named as one of Debian's, at a higher version in the
+# repository, is not installed over Debian's, while vireta still comes
+# from the repository.
+pin_check() {
+    phase "the pin: the repository's hello 99.0 against Debian's"
+    policy=$(in_user_root "apt-cache policy hello vireta")
+    echo "$policy" | grep -Ev 'Packages$|Installed:|Version table:' | sed 's/^/    /'
+
+    hello=$(echo "$policy" | sed -n '/^hello:/,/^[a-z]/s/^ *Candidate: //p')
+    [ -n "$hello" ] && [ "$hello" != 99.0 ] || fail "apt's candidate for hello is '$hello', the repository's"
+    in_user_root "apt-get install -q hello >/dev/null 2>&1"
+    installed=$(in_user_root "dpkg-query -W -f '\${Version}' hello")
+    [ "$installed" = "$hello" ] || fail "apt installed hello $installed, not Debian's $hello"
+    # The priority of each version, after it in apt's version table.
+    echo "$policy" | sed -n '/^vireta:/,/^[a-z]/p' | grep -Eq "^ +(\*\*\* )?$1 500\$" \
+        && echo "$policy" | sed -n '/^vireta:/,/^[a-z]/s/^ *Candidate: //p' | grep -qx "$1" \
+        || fail "the pin does not offer vireta $1 from the repository at priority 500"
+    in_user_root "apt-get purge -q hello >/dev/null 2>&1"
+    echo "    hello $installed installed from Debian, not the repository's 99.0; vireta $1 offered from the repository"
+}
+
+# rotation DIST: the signing key changes. A client holding keyring 1 (key A)
+# updates to keyring 2 (A and B) from the repository signed by A and B;
+# then the repository signed by B alone still updates for it; a client that
+# never updated gets apt's error, and the README's remedy mends it.
+rotation() {
+    phase "a change of key: A, then A and B, then B"
+    gpg --batch --quiet --passphrase '' --quick-gen-key 'Vireta repository check, next key <next@invalid>' ed25519 sign 2y 2>/dev/null
+    next=$(gpg --batch --with-colons --list-secret-keys 'next key' | awk -F: '/^fpr/ { print $10; exit }')
+    echo "    key A $key, key B $next"
+    cp "$(ls "$1"/vireta-archive-keyring_*_all.deb | sort -V | tail -n 1)" "$root/root/keyring1.deb"
+    # The keyring's next version, from a copy of the tree.
+    mkdir "$work/next"
+    cp -a scripts packaging "$work/next/"
+    next_version=$(dpkg-parsechangelog -l packaging/archive-keyring/changelog -S Version).1
+    { printf 'vireta-archive-keyring (%s) unstable; urgency=medium\n\n  * Key B, the next signing key.\n\n -- %s  %s\n\n' \
+        "$next_version" "Orbelle <hello@orbelle.app>" "$(date -u -R)"; cat packaging/archive-keyring/changelog; } \
+        >"$work/next/packaging/archive-keyring/changelog"
+    cp -a "$1/apt" "$work/next/apt"
+    VIRETA_SIGNING_KEY="$key $next" VIRETA_KEYRING_KEYS="$key $next" named_host sh "$work/next/scripts/apt-repository.sh" \
+        "$work/next/apt" >/dev/null || fail "the repository signed by A and B could not be written"
+    sh scripts/apt-publish.sh "$work/next/apt" "$www/apt" >/dev/null
+    updates_cleanly "$work/rotation.log" "apt-get update -q && apt-get install -q vireta-archive-keyring" || { cat "$work/rotation.log"; fail "keyring 2 did not come from the repository signed by A and B"; }
+    [ "$(in_user_root "dpkg-query -W -f '\${Version}' vireta-archive-keyring")" = "$next_version" ] \
+        || fail "apt did not bring keyring $next_version"
+    echo "    signed by A and B: apt update clean, keyring $next_version (A and B) installed"
+    cp "$work/next/vireta-archive-keyring_${next_version}_all.deb" "$root/root/keyring2.deb"
+    VIRETA_SIGNING_KEY=$next VIRETA_KEYRING_KEYS="$key $next" named_host sh "$work/next/scripts/apt-repository.sh" \
+        "$work/next/apt" >/dev/null || fail "the repository signed by B could not be written"
+    sh scripts/apt-publish.sh "$work/next/apt" "$www/apt" >/dev/null
+    updates_cleanly "$work/rotation.log" "apt-get update -q" \
+        || { cat "$work/rotation.log"; fail "the client with keyring 2 cannot update from the repository signed by B"; }
+    echo "    signed by B alone: the client with keyring $next_version updates cleanly"
+    # A client that never updated: keyring 1, and no lists fetched since.
+    in_user_root "dpkg -i /root/keyring1.deb >/dev/null 2>&1 && rm -f /var/lib/apt/lists/127.0.0.1_*"
+    updates_cleanly "$work/rotation.log" "apt-get update -q" && fail "a client with keyring 1 took the repository signed by B alone"
+    grep -Eq "NO_PUBKEY|Missing key" "$work/rotation.log" || { cat "$work/rotation.log"; fail "apt refused keyring 1's client, but not for the missing key"; }
+    grep -E '^(E|W):' "$work/rotation.log" | head -n 3 | sed 's/^/    keyring 1: /'
+    updates_cleanly "$work/rotation.log" "apt-get install -q /root/keyring2.deb >/dev/null 2>&1 && apt-get update -q" || { cat "$work/rotation.log"; fail "keyring 2, installed by hand, did not mend the update"; }
+    echo "    keyring 2 installed by hand, as the README says: apt update clean again"
+}
+
+if [ -n "$trust" ]; then
+    root=$work/root
+    root_for trixie "$root" >"$work/root.log" 2>&1 &
+    root_made=$!
+    stand_in 1.0 "$work/v1"
+    stand_in 1.1 "$work/v2"
+    # A package named as one of Debian's, at a version above Debian's.
+    mkdir -p "$work/hello/root/DEBIAN" "$work/hello/root/usr/share/doc/hello"
+    echo "Not Debian's hello." >"$work/hello/root/usr/share/doc/hello/README"
+    (cd "$work/hello/root" && md5sum usr/share/doc/hello/README >DEBIAN/md5sums)
+    printf 'Package: hello\nVersion: 99.0\nArchitecture: all\nMaintainer: Check <check@invalid>\nDescription: not Debian'"'"'s hello\n' \
+        >"$work/hello/root/DEBIAN/control"
+    dpkg-deb --root-owner-group -b "$work/hello/root" "$work/hello/hello_99.0_all.deb" >/dev/null
+    phase "the repository of the stand-in vireta 1.0, for bookworm and trixie"
+    mkdir -p "$work/dist"
+    named_host sh scripts/apt-repository.sh "$work/dist/apt" bookworm="$work/v1" trixie="$work/v1" \
+        || fail "the repository could not be written"
+    publish "$work/dist"
+    keyring_lintian "$(ls "$work"/dist/vireta-archive-keyring_*_all.deb)"
+    wait "$root_made" || { cat "$work/root.log"; fail "no Debian trixie root"; }
+    cat "$work/root.log"
+    install_as_readme 1.0 trixie
+    phase "the stand-in vireta 1.1, and hello 99.0, added to the repository"
+    cp -a "$work/dist/apt" "$work/dist/apt.new"
+    named_host sh scripts/apt-repository.sh "$work/dist/apt.new" bookworm="$work/v2" trixie="$work/v2" trixie="$work/hello" \
+        >/dev/null || fail "the repository could not be written"
+    rm -rf "$work/dist/apt" && mv "$work/dist/apt.new" "$work/dist/apt"
+    publish_in_steps "$work/dist" 1.0 1.1
+    manual_check 1.1
+    keyring_table "$(ls "$work"/dist/vireta-archive-keyring_*_all.deb)"
+    pin_check 1.1
+    rotation "$work/dist"
+    echo "PASS: the repository's trust: the README's commands and setup by hand, an upload in steps, the keyring package on every release by every state of its source, the pin, and a change of key ($(($(date +%s) - start)) s)"
+    exit 0
+fi
+
 if [ -n "$quick" ]; then
     old_version=$(dpkg-deb -f "$(ls "$old"/vireta_*_amd64.deb | head -n 1)" Version)
     new_version=$(dpkg-deb -f "$(ls "$new"/vireta_*_amd64.deb | head -n 1)" Version)
     dpkg --compare-versions "$new_version" gt "$old_version" || fail "$new holds $new_version, not newer than $old's $old_version"
-    keyring_version=${old_version#*:}
-    keyring_version=${keyring_version%-*}
+    keyring_version=$(dpkg-parsechangelog -l packaging/archive-keyring/changelog -S Version)
     mkdir -p "$work/dist"
     root=$work/root
     # What vireta depends on is there already, so that the check spends its
@@ -321,7 +617,7 @@ if [ -n "$quick" ]; then
     root_for trixie "$root" "$depends" &
     root_made=$!
     phase "the repository of vireta $old_version"
-    named_host sh scripts/apt-repository.sh "$work/dist/apt" "$keyring_version" trixie="$old" \
+    named_host sh scripts/apt-repository.sh "$work/dist/apt" trixie="$old" \
         || fail "the repository could not be written"
     publish "$work/dist"
     keyring_lintian "$work/dist/vireta-archive-keyring_${keyring_version}_all.deb"
@@ -330,12 +626,14 @@ if [ -n "$quick" ]; then
     appstream_checks trixie
     window_check trixie
     [ -z "$gnome" ] || gnome_software_check trixie
+    [ -z "${discover:-}" ] || discover_check trixie install
     phase "vireta $new_version added to the repository"
     cp -a "$work/dist/apt" "$work/dist/apt.new"
-    named_host sh scripts/apt-repository.sh "$work/dist/apt.new" "$keyring_version" trixie="$new" >/dev/null \
+    named_host sh scripts/apt-repository.sh "$work/dist/apt.new" trixie="$new" >/dev/null \
         || fail "the repository could not be written"
     rm -rf "$work/dist/apt" && mv "$work/dist/apt.new" "$work/dist/apt"
     publish "$work/dist"
+    [ -z "${discover:-}" ] || discover_check trixie update "$new_version"
     upgrade_check "$new_version" trixie
     refusals trixie
     echo "PASS: the README's commands installed vireta $old_version from the signed repository, AppStream data found it, apt upgraded it to $new_version, and refused another key's and a changed index ($(($(date +%s) - start)) s)"
@@ -350,7 +648,6 @@ pkcon_in() {
 }
 
 suites=${VIRETA_APT_SUITES:-bookworm trixie}
-export DEB_BUILD_OPTIONS="${VIRETA_APT_TESTS:+parallel=2}${VIRETA_APT_TESTS:-nocheck parallel=2}"
 
 phase "a throwaway clone of $(git rev-parse --short HEAD)"
 head=$(git rev-parse HEAD)
@@ -387,11 +684,13 @@ sh scripts/release.sh 2.0.1 "$work/notes" | tail -n 2
 refused "needs VIRETA_SIGNING_KEY: apt refuses an unsigned repository" \
     env -u VIRETA_SIGNING_KEY sh scripts/release.sh --apt 2.0.1
 refused "no tag v2.0.9" sh scripts/release.sh --apt 2.0.9
+gpg --batch --quiet --passphrase '' --quick-gen-key 'Weak key <weak@invalid>' rsa2048 sign 1y 2>/dev/null
+refused "signs with RSA of 2048 bits" env VIRETA_SIGNING_KEY=weak@invalid sh scripts/release.sh --apt 2.0.1
 phase "release.sh --apt 2.0.1 ($suites; ${VIRETA_APT_ARCHS:-amd64 arm64 i386})"
 named_host sh scripts/release.sh --apt 2.0.1 || fail "release.sh --apt 2.0.1 failed"
 find dist -maxdepth 4 | sort | sed 's/^/    /'
 publish dist
-keyring_lintian dist/vireta-archive-keyring_2.0.1_all.deb
+keyring_lintian "$(ls dist/vireta-archive-keyring_*_all.deb | sort -V | tail -n 1)"
 
 # A version in the repository already, with other contents: refused,
 # dist/apt unchanged.
@@ -403,7 +702,7 @@ cp "$first" "$work/changed-deb/"
 printf 'X' | dd of="$work/changed-deb/${first##*/}" bs=1 seek=200 conv=notrunc 2>/dev/null
 cp -a dist/apt "$work/apt-copy"
 refused "${first##*/} is in the repository already, with other contents" \
-    named_host sh scripts/apt-repository.sh "$work/apt-copy" 2.0.1 "${first_suite}=$work/changed-deb"
+    named_host sh scripts/apt-repository.sh "$work/apt-copy" "${first_suite}=$work/changed-deb"
 
 for suite in $suites; do
     eval "wait \$made_$suite" || { cat "$work/root-$suite.log"; fail "no Debian $suite root"; }

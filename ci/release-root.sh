@@ -62,6 +62,9 @@ run_in() {
     mkdir -p "$2/ccache"
     unshare --mount --pid --fork --propagation private sh -c '
         root=$1 cache=$2 src=$3; shift 3
+        # The root a mount point, as / is on any system: what runs there can
+        # then make namespaces of its own (sbuild, unshare).
+        mount --bind "$root" "$root"
         mount --rbind /dev "$root/dev"
         mount -t proc proc "$root/proc"
         mount --rbind /sys "$root/sys"

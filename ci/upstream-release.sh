@@ -3,7 +3,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # CI stage: the release command and the watch file, in a throwaway clone of
 # HEAD, root or not. The release command refuses what it must, each with one
-# line, and changes nothing then; it releases 2.0.1, signed by a key made for
+# line, and changes nothing then (a weak or expiring key among them); it
+# releases 2.0.1, signed by a key made for
 # this check alone, which builds that tree and passes every test; its tarball is the same bytes when made again elsewhere,
 # and is the Debian orig tarball; --check fails when the versioned files
 # disagree. Then uscan, with debian/watch pointed at dist/ served on
@@ -59,7 +60,7 @@ refused "is not X.Y or X.Y.Z" sh scripts/release.sh 2 "$work/notes"
 refused "is not greater than the last release, 2.0" sh scripts/release.sh 2.0 "$work/notes"
 refused "is not greater than the last release, 2.0" sh scripts/release.sh 1.9.9 "$work/notes"
 refused "no notes in /dev/null" sh scripts/release.sh 2.0.1 /dev/null
-refused "VIRETA_SIGNING_KEY is 'nobody@invalid', and gpg cannot sign with it" \
+refused "VIRETA_SIGNING_KEY names 'nobody@invalid', and gpg cannot sign with it" \
     env VIRETA_SIGNING_KEY=nobody@invalid sh scripts/release.sh 2.0.1 "$work/notes"
 git tag -a -m "Not a release" v2.0.1
 refused "tag v2.0.1 exists already" sh scripts/release.sh 2.0.1 "$work/notes"
@@ -73,6 +74,13 @@ gpg --batch --passphrase '' --quick-gen-key "Vireta release check <check@invalid
     2>"$work/gpg.log" || fail "no throwaway key: $(cat "$work/gpg.log")"
 key=$(gpg --batch --with-colons --list-secret-keys | awk -F: '/^fpr/ { print $10; exit }')
 echo "Throwaway release key: $key"
+# Keys the release refuses: too weak for apt 3.0, and about to expire.
+gpg --batch --passphrase '' --quick-gen-key "Weak key <weak@invalid>" rsa2048 sign never 2>/dev/null
+gpg --batch --passphrase '' --quick-gen-key "Expiring key <soon@invalid>" ed25519 sign 30d 2>/dev/null
+refused "signs with RSA of 2048 bits, which apt 3.0 warns on" \
+    env VIRETA_SIGNING_KEY=weak@invalid sh scripts/release.sh 2.0.1 "$work/notes"
+refused "expires on $(date -u -d '+30 days' +%Y-%m-%d), within 180 days" \
+    env VIRETA_SIGNING_KEY=soon@invalid sh scripts/release.sh 2.0.1 "$work/notes"
 printf '%s\n' "The help page's formulas & terms <reworded>." "A second change, with a long line that dch wraps over two lines of the changelog entry." >"$work/notes"
 echo "\$ VIRETA_SIGNING_KEY=$key sh scripts/release.sh 2.0.1 - <notes"
 VIRETA_SIGNING_KEY=$key sh scripts/release.sh 2.0.1 - <"$work/notes"

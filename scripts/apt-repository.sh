@@ -4,17 +4,23 @@
 # Adds built packages to Vireta's apt repository and writes its indices, as
 # `sh scripts/release.sh --apt` publishes a release:
 #
-#   sh scripts/apt-repository.sh TREE KEYRING_VERSION SUITE=DIR...
+#   sh scripts/apt-repository.sh TREE [SUITE=DIR...]
 #
-# TREE             the repository to add to, changed in place: a copy of the
-#                  published one, or a new folder. The caller puts it in
-#                  place once this has succeeded.
-# KEYRING_VERSION  the version of vireta-archive-keyring, built here from
-#                  the signing key (packaging/archive-keyring/) and added to
-#                  every suite; it is also left as TREE/../
-#                  vireta-archive-keyring_KEYRING_VERSION_all.deb.
-# SUITE=DIR        the vireta_*.deb (all architectures) and the .dsc with its
-#                  files in DIR, added to the suite SUITE (component main).
+# TREE       the repository to add to, changed in place: a copy of the
+#            published one, or a new folder. The caller puts it in place
+#            once this has succeeded.
+# SUITE=DIR  the binary packages in DIR (every *.deb but debug symbols, all
+#            architectures) and the .dsc with its files, added to the suite
+#            SUITE (component main).
+#
+# vireta-archive-keyring, at the version of packaging/archive-keyring/
+# changelog, is built here and added to every suite; it is also left as
+# TREE/../vireta-archive-keyring_VERSION_all.deb, and as TREE/vireta-archive-
+# keyring.deb for the README's commands. It holds the keys that
+# VIRETA_KEYRING_KEYS names (fingerprints; by default those that sign), so
+# that a new key reaches users before it signs. Without SUITE=DIR, only the
+# keyring and the signatures are made anew: a change of key needs no
+# release of Vireta.
 #
 # Files already in the pool stay there, and so stay listed: a user can
 # still install an older version. A file of the same name with other
@@ -23,29 +29,36 @@
 # already published); the AppStream data for software centres is
 # appstream-generator's, as Debian's archive makes it (dists/SUITE/main/dep11/,
 # and the icons and screenshots it mirrors in media/); apt-ftparchive's
-# Release lists both, and is signed (InRelease and Release.gpg) with
-# VIRETA_SIGNING_KEY. VIRETA_APT_URL is the address the repository is
-# published at (https://orbelle.app/vireta/apt by default), which the
-# keyring package's apt source and the AppStream media name.
+# Release lists both, with every index also under by-hash/ (the last
+# generation's kept, so that a client midway through an update still finds
+# what its Release names), and is signed (InRelease and Release.gpg) by each
+# key of VIRETA_SIGNING_KEY (fingerprints, space-separated; two while the
+# key changes). VIRETA_APT_URL is the address the repository is published at
+# (https://orbelle.app/vireta/apt by default), which the keyring package's
+# apt source and pin and the AppStream media name.
 set -eu
 cd "$(dirname "$0")/.."
 . scripts/common.sh
 
-[ $# -ge 3 ] || fail "usage: sh scripts/apt-repository.sh TREE KEYRING_VERSION SUITE=DIR..."
-key=${VIRETA_SIGNING_KEY:-}
-[ -n "$key" ] || fail "no VIRETA_SIGNING_KEY: apt refuses an unsigned repository, so none is written"
-gpg --batch --yes --local-user "$key" --detach-sign --output /dev/null /dev/null 2>/dev/null \
-    || fail "VIRETA_SIGNING_KEY is '$key', and gpg cannot sign with it"
+[ $# -ge 1 ] || fail "usage: sh scripts/apt-repository.sh TREE [SUITE=DIR...]"
+keys=${VIRETA_SIGNING_KEY:-}
+[ -n "$keys" ] || fail "no VIRETA_SIGNING_KEY: apt refuses an unsigned repository, so none is written"
+# shellcheck disable=SC2086 # a list of keys
+check_signing_keys $keys
 url=${VIRETA_APT_URL:-https://orbelle.app/vireta/apt}
 url=${url%/}
+# The host, as apt's pins name a repository's origin: without its port.
+host=${url#*://}
+host=${host%%/*}
+host=${host%:*}
 # appstream-generator recommends optipng, which it takes to shrink the icons,
 # and reads SVG icons through GdkPixbuf's loader from librsvg2-common;
 # without either it reports errors, and the repository is not written.
 sh scripts/install-missing.sh apt-utils appstream-generator optipng librsvg2-common gnupg dpkg-dev xz-utils
 mkdir -p "$1"
 tree=$(realpath "$1")
-keyring_version=$2
-shift 2
+shift
+keyring_version=$(dpkg-parsechangelog -l packaging/archive-keyring/changelog -S Version)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/lists"
@@ -63,45 +76,51 @@ done
 # add SUITE FILE: FILE into the pool, listed in SUITE; a file there already
 # must be the same bytes.
 add() {
-    case ${2##*/} in
-        vireta-archive-keyring_*) to=pool/main/v/vireta-archive-keyring ;;
-        *) to=pool/main/v/vireta ;;
-    esac
+    name=${2##*/}
+    name=${name%%_*}
+    to=pool/main/$(echo "$name" | cut -c1)/$name
     mkdir -p "$tree/$to"
     if [ -e "$tree/$to/${2##*/}" ]; then
-        cmp -s "$2" "$tree/$to/${2##*/}" \
-            || fail "${2##*/} is in the repository already, with other contents: a published version is never replaced"
+        cmp -s "$2" "$tree/$to/${2##*/}" || case ${2##*/} in
+            vireta-archive-keyring_*) fail "${2##*/} is in the repository already, with other contents (keys, suites or address): add an entry to packaging/archive-keyring/changelog" ;;
+            *) fail "${2##*/} is in the repository already, with other contents: a published version is never replaced" ;;
+        esac
     else
         cp "$2" "$tree/$to/"
     fi
     echo "$to/${2##*/}" >>"$work/lists/$1"
 }
 
-# The keyring package: the key and the apt source, built reproducibly (the
-# same key gives the same bytes), for the suites the repository has.
+# The keyring package: the keys, the apt source and the pin, built
+# reproducibly (the same keys, suites and address give the same bytes, dated
+# by its changelog), for the suites the repository has.
 suites=$(for arg; do echo "${arg%%=*}"; done; ls "$tree/dists" 2>/dev/null || true)
-suites=$(echo "$suites" | sort -u | tr '\n' ' ')
+suites=$(echo "$suites" | grep . | sort -u | tr '\n' ' ')
 suites=${suites% }
+[ -n "$suites" ] || fail "no suite in $tree and none given: name SUITE=DIR"
 package=$work/keyring
-mkdir -p "$package/DEBIAN" "$package/usr/share/keyrings" "$package/usr/share/doc/vireta-archive-keyring"
-gpg --batch --export --export-options export-minimal "$key" >"$package/usr/share/keyrings/vireta-archive-keyring.gpg"
+mkdir -p "$package/DEBIAN" "$package/usr/share/keyrings" "$package/usr/share/doc/vireta-archive-keyring" \
+    "$package/etc/apt/preferences.d" "$package/usr/share/lintian/overrides"
+# shellcheck disable=SC2086 # a list of keys
+gpg --batch --export --export-options export-minimal ${VIRETA_KEYRING_KEYS:-$keys} \
+    >"$package/usr/share/keyrings/vireta-archive-keyring.gpg"
+for signing in $keys; do
+    gpg --batch --no-default-keyring --keyring "$package/usr/share/keyrings/vireta-archive-keyring.gpg" \
+        --list-keys -- "$signing" >/dev/null 2>&1 \
+        || fail "VIRETA_KEYRING_KEYS lacks $signing, which signs: users could not check the repository"
+done
 sed "s/@VERSION@/$keyring_version/" packaging/archive-keyring/control >"$package/DEBIAN/control"
 sed -e "s/@SUITES@/$(echo "$suites" | tr ' ' '|')/" -e "s|@URL@|$url/|" packaging/archive-keyring/postinst \
     >"$package/DEBIAN/postinst"
+sed "s/@HOST@/$host/" packaging/archive-keyring/vireta.pref >"$package/etc/apt/preferences.d/vireta.pref"
+echo /etc/apt/preferences.d/vireta.pref >"$package/DEBIAN/conffiles"
 cp packaging/archive-keyring/postrm packaging/archive-keyring/triggers "$package/DEBIAN/"
-SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}
+cp packaging/archive-keyring/lintian-overrides "$package/usr/share/lintian/overrides/vireta-archive-keyring"
+SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -l packaging/archive-keyring/changelog -S Timestamp)
 export SOURCE_DATE_EPOCH
 doc=$package/usr/share/doc/vireta-archive-keyring
 cp packaging/archive-keyring/copyright "$doc/"
-# A changelog, as Debian policy asks of every package.
-cat >"$doc/changelog" <<END
-vireta-archive-keyring ($keyring_version) unstable; urgency=medium
-
-  * Vireta's repository key and apt source, for $(echo "$suites" | sed "s/ / and /g").
-
- -- $(sed -n 's/^Maintainer: //p' packaging/archive-keyring/control)  $(date -u -R -d "@$SOURCE_DATE_EPOCH")
-END
-gzip -9n "$doc/changelog"
+gzip -9nc packaging/archive-keyring/changelog >"$doc/changelog.gz"
 chmod 0755 "$package/DEBIAN/postinst" "$package/DEBIAN/postrm"
 find "$package" -type d -exec chmod 0755 {} +
 find "$package" -type f ! -name postinst ! -name postrm -exec chmod 0644 {} +
@@ -112,17 +131,20 @@ keyring=$tree/../vireta-archive-keyring_${keyring_version}_all.deb
 dpkg-deb --root-owner-group -Zxz --build "$package" "$work/vireta-archive-keyring_${keyring_version}_all.deb" >/dev/null
 for suite in $suites; do add "$suite" "$work/vireta-archive-keyring_${keyring_version}_all.deb"; done
 cp "$work/vireta-archive-keyring_${keyring_version}_all.deb" "$keyring"
+# The newest under a name that the README's commands can give as it is.
+cp "$keyring" "$tree/vireta-archive-keyring.deb"
 
 for arg; do
     suite=${arg%%=*} dir=${arg#*=}
     [ -d "$dir" ] || fail "no folder $dir for $suite"
     found=""
-    for deb in "$dir"/vireta_*.deb; do
+    for deb in "$dir"/*.deb; do
+        case $deb in *-dbgsym_*) continue ;; esac
         [ -f "$deb" ] || continue
         add "$suite" "$deb"
         found=1
     done
-    [ -n "$found" ] || fail "no vireta_*.deb in $dir for $suite"
+    [ -n "$found" ] || fail "no *.deb in $dir for $suite"
     for dsc in "$dir"/vireta_*.dsc; do
         [ -f "$dsc" ] || continue
         add "$suite" "$dsc"
@@ -132,8 +154,9 @@ for arg; do
     done
 done
 
-# The indices, each suite's from its list alone.
-rm -rf "$tree/dists"
+# The indices, each suite's from its list alone; the files under by-hash/
+# stay for apt-ftparchive to keep the last generation's.
+[ ! -d "$tree/dists" ] || find "$tree/dists" -name by-hash -prune -o -type f -exec rm -f {} +
 cat >"$work/generate.conf" <<END
 Dir { ArchiveDir "$tree"; };
 Default { Packages::Compress ". gzip xz"; Sources::Compress ". gzip xz"; };
@@ -212,19 +235,29 @@ done
 rm -rf "$tree/media"
 cp -r "$work/asgen/export/media" "$tree/media"
 
-# Release lists every index, the AppStream data among them, and is signed.
+# Release lists every index, the AppStream data among them, each also under
+# by-hash/, and is signed by every key that signs.
+signers=""
+for signing in $keys; do signers="$signers --local-user $signing"; done
 for suite in $suites; do
     eval "archs=\$archs_$suite"
-    apt-ftparchive -o APT::FTPArchive::Release::Origin=Orbelle -o APT::FTPArchive::Release::Label=Vireta \
+    apt-ftparchive -o APT::FTPArchive::DoByHash=true \
+        -o APT::FTPArchive::Release::Origin=Orbelle -o APT::FTPArchive::Release::Label=Vireta \
         -o APT::FTPArchive::Release::Suite="$suite" -o APT::FTPArchive::Release::Codename="$suite" \
         -o APT::FTPArchive::Release::Components=main -o APT::FTPArchive::Release::Architectures="$archs" \
         -o APT::FTPArchive::Release::Description="Vireta for Debian $suite" \
         release "$tree/dists/$suite" >"$work/Release"
     mv "$work/Release" "$tree/dists/$suite/Release"
-    gpg --batch --yes --quiet --local-user "$key" --digest-algo SHA512 --clearsign \
+    # shellcheck disable=SC2086 # options
+    gpg --batch --yes --quiet $signers --digest-algo SHA512 --clearsign \
         -o "$tree/dists/$suite/InRelease" "$tree/dists/$suite/Release"
-    gpg --batch --yes --quiet --local-user "$key" --digest-algo SHA512 --armor --detach-sign \
+    # shellcheck disable=SC2086 # options
+    gpg --batch --yes --quiet $signers --digest-algo SHA512 --armor --detach-sign \
         -o "$tree/dists/$suite/Release.gpg" "$tree/dists/$suite/Release"
 done
-gpg --batch --export --armor --export-options export-minimal "$key" >"$tree/vireta-archive-keyring.asc"
-echo "apt repository written in $tree, signed by $key: $(cd "$tree" && find pool -name '*.deb' | wc -l) packages"
+# The keyring package's keys, for those who set the source up by hand.
+cp "$package/usr/share/keyrings/vireta-archive-keyring.gpg" "$tree/vireta-archive-keyring.pgp"
+# shellcheck disable=SC2086 # a list of keys
+gpg --batch --export --armor --export-options export-minimal ${VIRETA_KEYRING_KEYS:-$keys} \
+    >"$tree/vireta-archive-keyring.asc"
+echo "apt repository written in $tree, signed by $keys: $(cd "$tree" && find pool -name '*.deb' | wc -l) packages"

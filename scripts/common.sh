@@ -19,6 +19,37 @@ fail() {
     exit 1
 }
 
+# check_signing_keys KEY...: fails, in one line, unless gpg can sign with
+# each KEY, and the (sub)key that it signs with is Ed25519, Ed448 or RSA of
+# 3072 bits or more, valid for 180 days yet: apt 3.0 warns on smaller RSA
+# keys and Debian 13 retires RSA 2048 in 2030, and once a key has expired
+# apt refuses every update, the one that would bring its successor too.
+check_signing_keys() {
+    for _key; do
+        gpg --batch --yes --local-user "$_key" --detach-sign --output /dev/null /dev/null 2>/dev/null \
+            || fail "VIRETA_SIGNING_KEY names '$_key', and gpg cannot sign with it"
+        # gpg signs with the newest valid signing key; the primary key's
+        # expiry ends its subkeys' too.
+        read -r _algo _bits _curve _expires <<KEY
+$(gpg --batch --with-colons --list-secret-keys -- "$_key" 2>/dev/null | awk -F: '
+    $1 == "sec" { primary = $7 }
+    ($1 == "sec" || $1 == "ssb") && $2 !~ /[derx]/ && $12 ~ /s/ && $6 >= created {
+        created = $6; algo = $4; bits = $3; curve = $17; expires = $7 }
+    END {
+        if (primary != "" && (expires == "" || primary < expires)) expires = primary
+        print algo, bits, (curve == "" ? "-" : curve), (expires == "" ? "never" : expires) }')
+KEY
+        case "$_algo:$_curve" in
+            22:ed25519|22:ed448|27:*|28:*) ;;
+            1:*) [ "$_bits" -ge 3072 ] \
+                || fail "the key $_key signs with RSA of $_bits bits, which apt 3.0 warns on: sign with an Ed25519 key, or RSA of 3072 bits or more" ;;
+            *) fail "the key $_key signs with OpenPGP algorithm $_algo ($_curve): sign with an Ed25519 key, or RSA of 3072 bits or more" ;;
+        esac
+        [ "$_expires" = never ] || [ "$_expires" -gt $(($(date +%s) + 180 * 86400)) ] \
+            || fail "the key $_key expires on $(date -u -d "@$_expires" +%Y-%m-%d), within 180 days: extend it (gpg --quick-set-expire), as CONTRIBUTING.md says"
+    done
+}
+
 # debian_mirror: this machine's Debian mirror, as apt here is set up to use
 # it, for the roots and chroots the CI stages make.
 debian_mirror() {

@@ -127,10 +127,7 @@ release() {
             || fail "version $version is not greater than the last release, $earlier"
     done
     key=${VIRETA_SIGNING_KEY:-}
-    if [ -n "$key" ]; then
-        gpg --batch --yes --local-user "$key" --detach-sign --output /dev/null /dev/null 2>/dev/null \
-            || fail "VIRETA_SIGNING_KEY is '$key', and gpg cannot sign with it"
-    fi
+    [ -z "$key" ] || check_signing_keys "$key"
     notes=$(cat -- "$2") || fail "cannot read the notes from $2"
     notes=$(echo "$notes" | sed 's/^[[:space:]]*//; s/[[:space:]]*$//; /^$/d')
     [ -n "$notes" ] || fail "no notes in $2: write the release's changes, one a line"
@@ -216,10 +213,10 @@ apt_suffix() {
 # apt_release VERSION: the release's binary packages into dist/apt.
 apt_release() {
     version=$1
-    key=${VIRETA_SIGNING_KEY:-}
-    [ -n "$key" ] || fail "--apt needs VIRETA_SIGNING_KEY: apt refuses an unsigned repository, so none is published"
-    gpg --batch --yes --local-user "$key" --detach-sign --output /dev/null /dev/null 2>/dev/null \
-        || fail "VIRETA_SIGNING_KEY is '$key', and gpg cannot sign with it"
+    keys=${VIRETA_SIGNING_KEY:-}
+    [ -n "$keys" ] || fail "--apt needs VIRETA_SIGNING_KEY: apt refuses an unsigned repository, so none is published"
+    # shellcheck disable=SC2086 # a list of keys
+    check_signing_keys $keys
     git rev-parse -q --verify "refs/tags/v$version" >/dev/null \
         || fail "no tag v$version: release it first with sh scripts/release.sh $version NOTES"
     suites=${VIRETA_APT_SUITES:-bookworm trixie}
@@ -287,7 +284,7 @@ END
     rm -rf "$new"
     [ ! -d dist/apt ] || cp -a dist/apt "$new"
     # shellcheck disable=SC2086
-    sh scripts/apt-repository.sh "$new" "$version" $repository
+    sh scripts/apt-repository.sh "$new" $repository
     if [ -z "${VIRETA_APT_SUITES:-}${VIRETA_APT_ARCHS:-}" ]; then
         for suite in bookworm trixie; do
             for arch in amd64 arm64 i386; do
@@ -302,9 +299,9 @@ END
     [ ! -d dist/apt ] || mv dist/apt dist/apt.old
     mv "$new" dist/apt
     rm -rf dist/apt.old
-    echo "dist/apt: vireta $version for $suites, $archs; signed by $key"
-    echo "dist/vireta-archive-keyring_${version}_all.deb"
-    echo "To publish: dist/apt/ at ${VIRETA_APT_URL:-https://orbelle.app/vireta/apt}/, and the keyring package at https://orbelle.app/vireta/releases/"
+    echo "dist/apt: vireta $version for $suites, $archs; signed by $keys"
+    ls dist/vireta-archive-keyring_*_all.deb | sort -V | tail -n 1
+    echo "To publish: sh scripts/apt-publish.sh dist/apt HOST:PATH, for ${VIRETA_APT_URL:-https://orbelle.app/vireta/apt}/, and the keyring package at https://orbelle.app/vireta/releases/"
 }
 
 case "${1:-}" in
