@@ -323,17 +323,17 @@ gnome_software_check() {
 # installs it through PackageKit and Launch starts it, vireta removed
 # first; or, VERSION published, its Updates page offers Vireta and
 # updating brings it. Plasma's downloads are kept in
-# /var/cache/vireta-ci/trixie-plasma, as ci/plasma.sh --orca keeps them.
+# /var/cache/vireta-ci/trixie-discover (a cache of its own: apt locks it).
 discover_check() {
     phase "Debian $1: KDE Discover, $2"
     if [ "$2" = install ]; then
         discover_shots=$(mktemp -d /var/tmp/vireta-discover-XXXXXX)
         chmod 755 "$discover_shots"
-        mkdir -p /var/cache/vireta-ci/trixie-plasma/apt
+        mkdir -p /var/cache/vireta-ci/trixie-discover/apt
         in_root "$root" "apt-get purge -q vireta >/dev/null && apt-get install -q --no-install-recommends \
             plasma-discover plasma-workspace breeze-icon-theme kwin-wayland qt6-wayland breeze python3-pyatspi \
             at-spi2-core xvfb x11-apps imagemagick packagekit packagekit-tools dbus polkitd >/dev/null" \
-            "$www" /srv/www /var/cache/vireta-ci/trixie-plasma/apt /var/cache/apt/archives
+            "$www" /srv/www /var/cache/vireta-ci/trixie-discover/apt /var/cache/apt/archives
     fi
     status=0
     in_root "$root" "mkdir -p /run/dbus && dbus-daemon --system --fork --nopidfile &&
@@ -341,7 +341,7 @@ discover_check() {
         python3 /srv/ci/discover.py /srv/shots $2 ${3:-}" \
         "$www" /srv/www "$PWD/ci" /srv/ci "$PWD/scripts" /srv/scripts "$discover_shots" /srv/shots \
         >"$work/discover-$2.log" 2>&1 || status=$?
-    grep -E '^(ok|FAIL|screenshot):' "$work/discover-$2.log" | sed 's/^/    /'
+    grep -E '^(ok|FAIL|note|screenshot):' "$work/discover-$2.log" | sed 's/^/    /'
     cp "$work/discover-$2.log" "$discover_shots/"
     echo "KDE Discover's screenshots and logs: $discover_shots"
     [ "$status" -eq 0 ] || { tail -n 30 "$work/discover-$2.log"; fail "KDE Discover: $2 failed"; }

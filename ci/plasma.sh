@@ -1,0 +1,73 @@
+#!/bin/sh
+# SPDX-FileCopyrightText: 2026 Orbelle <hello@orbelle.app>
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Vireta in KDE Plasma on Debian 13, as a Plasma user meets it; on demand,
+# as root, from a Debian 13 build (sh ci/debian.sh trixie --once leaves it
+# in build-deb/trixie/).
+#
+#   sh ci/plasma.sh --discover BUILD_DIR
+# KDE Discover, the real client with its PackageKit backend, against
+# Vireta's apt repository served on 127.0.0.1 and added by the README's
+# commands (ci/apt-repository.sh --quick ... --discover, ci/discover.py):
+# search, page, Install, Launch, and, once a newer release is published
+# (BUILD_DIR's package at the next Debian revision), Updates. About 25
+# minutes.
+#
+#   sh ci/plasma.sh --orca BUILD_DIR [SESSION...]
+# Orca in Plasma's Wayland and X11 sessions, its words against those it
+# says under X11 as the screen-reader test runs it (ci/plasma-orca.py), in
+# a fresh Debian 13 root with BUILD_DIR's vireta installed by apt. About
+# 20 minutes.
+#
+# Each prints one line a step, and names at the end the folder that keeps
+# a screenshot of each step.
+set -eu
+cd "$(dirname "$0")/.."
+. scripts/common.sh
+. ci/debian-root.sh
+usage="usage: sh ci/plasma.sh --discover BUILD_DIR | --orca BUILD_DIR [x11|plasma-x11|plasma-wayland]..."
+[ $# -ge 2 ] || fail "$usage"
+what=$1
+input=$(input_folder "$2")
+shift 2
+[ "$(id -u)" -eq 0 ] || fail "$0 makes Debian roots: run it as root"
+deb=$(find "$input" -maxdepth 1 -name "vireta_*_amd64.deb" | sort | head -n 1)
+
+case "$what" in
+--discover)
+    [ $# -eq 0 ] || fail "$usage"
+    # The release that Discover is to offer as an update: the same build,
+    # one Debian revision on.
+    work=$(mktemp -d /var/tmp/vireta-plasma-XXXXXX)
+    trap 'rm -rf "$work"' EXIT
+    version=$(dpkg-deb -f "$deb" Version)
+    mkdir "$work/old" "$work/new" "$work/unpacked"
+    cp "$deb" "$work/old/"
+    dpkg-deb -R "$deb" "$work/unpacked"
+    sed -i "s/^Version: .*/Version: $version.1/" "$work/unpacked/DEBIAN/control"
+    dpkg-deb -Zxz -b "$work/unpacked" "$work/new/vireta_${version#*:}.1_amd64.deb" >/dev/null
+    echo "the release to update to: vireta $version.1, the build of $version at the next revision"
+    sh ci/apt-repository.sh --quick "$work/old" "$work/new" --discover
+    ;;
+--orca)
+    sh scripts/install-missing.sh mmdebstrap git util-linux
+    . ci/release-root.sh
+    # A download cache of its own: Plasma is not what other runs install.
+    release_root trixie trixie-plasma
+    shots=$(mktemp -d /var/tmp/vireta-plasma-orca-XXXXXX)
+    cp "$deb" "$root/tmp/"
+    echo "== vireta, Orca and Plasma's KWin and shell ($(($(date +%s) - start)) s)"
+    in_root "apt-get -q update >/dev/null && $(install_in "/tmp/${deb##*/}" orca python3-pyatspi at-spi2-core \
+        dbus dbus-x11 xvfb x11-utils x11-apps xdotool openbox imagemagick kwin-wayland kwin-x11 \
+        plasma-desktop plasma-workspace breeze breeze-icon-theme qt6-wayland gcc libc6-dev libwayland-dev \
+        plasma-wayland-protocols)"
+    echo "== Orca under X11, in Plasma on X11 and in Plasma on Wayland ($(($(date +%s) - start)) s)"
+    status=0
+    in_root "python3 ci/plasma-orca.py /var/tmp/shots $*" || status=$?
+    cp -r "$root"/var/tmp/shots/. "$shots/" 2>/dev/null || true
+    echo "screenshots, Orca's logs and words.json in $shots"
+    echo "Orca in Plasma took $(($(date +%s) - start)) s"
+    exit "$status"
+    ;;
+*) fail "$usage" ;;
+esac
