@@ -696,7 +696,7 @@ keyring_lintian "$(ls dist/vireta-archive-keyring_*_all.deb | sort -V | tail -n 
 # dist/apt unchanged.
 # The first suite's build: another suite would change the keyring package too.
 first_suite=${suites%% *}
-first=$(ls dist/apt/pool/main/v/vireta/vireta_2.0.1-1~*_amd64.deb | grep -F "$(grep -h '^Filename: .*vireta_2\.0\.1-1~.*_amd64\.deb$' dist/apt/dists/"$first_suite"/main/binary-amd64/Packages | sed 's|.*/||')" | head -n 1)
+first=dist/apt/$(sed -n 's/^Filename: \(.*vireta_2\.0\.1-1~.*_amd64\.deb\)$/\1/p' dist/apt/dists/"$first_suite"/main/binary-amd64/Packages | head -n 1)
 mkdir "$work/changed-deb"
 cp "$first" "$work/changed-deb/"
 printf 'X' | dd of="$work/changed-deb/${first##*/}" bs=1 seek=200 conv=notrunc 2>/dev/null

@@ -1,6 +1,6 @@
 # SPDX-FileCopyrightText: 2026 Orbelle <hello@orbelle.app>
 # SPDX-License-Identifier: GPL-3.0-or-later
-# shellcheck shell=sh
+# shellcheck shell=sh disable=SC2034 # its variables are for the scripts that source it
 # Sourced by the scripts that check the Debian package in a
 # fresh root of a Debian release: making the root, and running commands in it.
 # Run as root. The roots are made with mmdebstrap from this machine's Debian
@@ -19,7 +19,7 @@ check_packages() {
     [ -z "$_given" ] || _given=$(realpath -m -- "$_given")
     release=${2:-trixie}
     shift 2
-    cd "$(dirname "$0")/.."
+    cd "$(dirname "$0")/.." || exit 1
     . scripts/common.sh
     [ "$(id -u)" -eq 0 ] || fail "$0 makes Debian roots: run it as root"
     input=$(input_folder "$_given")

@@ -1,6 +1,6 @@
 # SPDX-FileCopyrightText: 2026 Orbelle <hello@orbelle.app>
 # SPDX-License-Identifier: GPL-3.0-or-later
-# shellcheck shell=sh
+# shellcheck shell=sh disable=SC2034 # its variables are for the scripts that source it
 # Sourced, after common.sh and as root, by ci-release.sh and ci-arch.sh: a
 # fresh minimal root of a Debian release made with mmdebstrap (make_root of
 # ci/debian-root.sh) from this machine's Debian mirror, a clean clone of

@@ -20,7 +20,10 @@ out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 
 # The desktops as they start programs: Qt picks the platform theme from them.
+# (Each is read by its name below.)
+# shellcheck disable=SC2034
 gnome="XDG_CURRENT_DESKTOP=GNOME"
+# shellcheck disable=SC2034
 kde="XDG_CURRENT_DESKTOP=KDE KDE_FULL_SESSION=true KDE_SESSION_VERSION=6"
 # The GTK 3 theme loaded by name, as a user may ask for it on any desktop:
 # loaded, it offers its fonts for each kind of widget.
@@ -31,7 +34,7 @@ bash ci/screenshots.sh --set --build build "$out/bare" >/dev/null
 status=0
 for desktop in gnome kde gtk3_named; do
     eval "settings=\$$desktop"
-    # shellcheck disable=SC2086
+    # shellcheck disable=SC2086,SC2154 # a list of settings, set by the eval
     env $settings bash ci/screenshots.sh --set --build build "$out/$desktop" >/dev/null
     echo "$settings, against no platform theme:"
     bash ci/screenshots.sh --compare "$out/bare" "$out/$desktop" || status=1

@@ -232,7 +232,7 @@ END
     # as Release lists each file it can check once uncompressed.
     gunzip -k "$tree/dists/$suite/main/dep11/"Components-*.yml.gz "$tree/dists/$suite/main/dep11/"icons-*.tar.gz
 done
-rm -rf "$tree/media"
+rm -rf "${tree:?}/media"
 cp -r "$work/asgen/export/media" "$tree/media"
 
 # Release lists every index, the AppStream data among them, each also under

@@ -1,6 +1,6 @@
 # SPDX-FileCopyrightText: 2026 Orbelle <hello@orbelle.app>
 # SPDX-License-Identifier: GPL-3.0-or-later
-# shellcheck shell=sh
+# shellcheck shell=sh disable=SC2034 # its variables are for the scripts that source it
 # Sourced by the scripts here, from the project's top folder: what more than
 # one of them needs.
 
