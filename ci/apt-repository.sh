@@ -197,6 +197,7 @@ publish() {
         sed -i 's/^Description: .*/Description: changed after signing/' "$packages"
         gzip -9nkf "$packages"
         xz -kf "$packages"
+        [ -d "${packages%/*}/by-hash" ] || continue
         echo "$signed" | while read -r file sha256 sha512; do
             cp "$file" "${packages%/*}/by-hash/SHA256/$sha256"
             cp "$file" "${packages%/*}/by-hash/SHA512/$sha512"
