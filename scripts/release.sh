@@ -25,7 +25,9 @@
 # --host, the cross and nocheck profiles), each binary VERSION-1~deb12u1 or
 # VERSION-1~deb13u1; then scripts/apt-repository.sh writes the repository,
 # with vireta-archive-keyring, into a new tree, which replaces dist/apt only
-# once everything is built and written. KEY signs the repository.
+# once everything is built and written; scripts/apt-publish.sh uploads it.
+# KEY (fingerprints, space-separated while the key changes) signs the
+# repository; VIRETA_KEYRING_KEYS names the keys the keyring package holds.
 # VIRETA_APT_SUITES and VIRETA_APT_ARCHS name fewer suites or
 # architectures, for a check; a repository so made is not for publishing.
 #
@@ -170,7 +172,7 @@ release() {
         failed=$(sed -n 's/^FAIL!  : \([^ ]*\) .*/\1/p; s/^[[:space:]]*[0-9]* - \([^ ]*\) (.*)$/\1/p' "$log" \
             | sort -u | tr '\n' ' ')
         git checkout -q -- CMakeLists.txt "$manpage" "$metainfo" debian/changelog
-        fail "version $version fails its tests (${failed% }), as $log shows; mend them, then release again"
+        fail "version $version fails its tests${failed:+ (${failed% })}, as $log shows; mend them, then release again"
     fi
 
     git commit -q -m "Release $version" -- CMakeLists.txt "$manpage" "$metainfo" debian/changelog
