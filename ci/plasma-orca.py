@@ -228,6 +228,14 @@ class Steps:
         print("%s: Orca echoed %d keys: %s" % (self.session.kind, len(echoes), " ".join(echoes)), flush=True)
 
 
+def window_named(words):
+    """The words with the window's name alone where Orca adds its role: as
+    the help closes, Orca 48 names the window again with "frame" or without,
+    as its events of the dialog just closed happen to run (it takes the
+    dialog for dead or not), whatever the session."""
+    return [re.sub(r" frame(\.?)$", r"\1", u) if re.match(WINDOW, u) else u for u in words or []]
+
+
 def compare(baseline, others):
     """Each step's words in the other sessions against X11's."""
     base = dict(baseline)
@@ -236,7 +244,8 @@ def compare(baseline, others):
             want = base.get(name)
             if want is None:
                 continue
-            check(said == want, "%s: %s: the same words as X11" % (kind, name),
+            same = said is not None and window_named(said) == window_named(want)
+            check(same, "%s: %s: the same words as X11" % (kind, name),
                   "same" if said == want else "X11 %s, here %s" % (json.dumps(want), json.dumps(said)))
 
 
