@@ -91,8 +91,11 @@ case "${1:-}" in
     *) fail "usage: sh ci/apt-repository.sh [--quick OLD_DIR NEW_DIR [--gnome-software] | --trust]" ;;
 esac
 [ "$(id -u)" -eq 0 ] || fail "$0 makes Debian roots: run it as root"
-sh scripts/install-missing.sh mmdebstrap util-linux git gnupg apt-utils openssl python3 \
-    xz-utils sbuild uidmap devscripts iproute2 lintian
+# What writes the repository too: the quick forms write it in a network
+# namespace of their own, where nothing can be installed.
+# shellcheck disable=SC2086 # lists of packages
+sh scripts/install-missing.sh mmdebstrap util-linux git openssl python3 sbuild uidmap devscripts iproute2 lintian \
+    $repository_packages
 start=$(date +%s)
 phase() { echo "== $* ($(($(date +%s) - start)) s in)"; }
 work_folder
@@ -332,8 +335,8 @@ discover_check() {
         chmod 755 "$discover_shots"
         mkdir -p /var/cache/vireta-ci/trixie-discover/apt
         in_root "$root" "apt-get purge -q vireta >/dev/null && apt-get install -q --no-install-recommends \
-            plasma-discover plasma-workspace breeze-icon-theme kwin-wayland qt6-wayland breeze python3-pyatspi \
-            at-spi2-core xvfb x11-apps imagemagick packagekit packagekit-tools dbus polkitd >/dev/null" \
+            plasma-discover plasma-desktop breeze-icon-theme kwin-wayland qt6-wayland python3-pyatspi \
+            at-spi2-core xvfb x11-apps xdotool imagemagick packagekit packagekit-tools dbus polkitd >/dev/null" \
             "$www" /srv/www /var/cache/vireta-ci/trixie-discover/apt /var/cache/apt/archives
     fi
     status=0
@@ -345,7 +348,10 @@ discover_check() {
     grep -E '^(ok|FAIL|note|screenshot):' "$work/discover-$2.log" | sed 's/^/    /'
     cp "$work/discover-$2.log" "$discover_shots/"
     echo "KDE Discover's screenshots and logs: $discover_shots"
-    [ "$status" -eq 0 ] || { tail -n 30 "$work/discover-$2.log"; fail "KDE Discover: $2 failed"; }
+    # The updates are still checked after a failed install: the update
+    # stage ends the check.
+    [ "$status" -eq 0 ] || discover_failed="${discover_failed:-}$2 "
+    [ "$2" = install ] || [ -z "${discover_failed:-}" ] || fail "KDE Discover: ${discover_failed}failed"
 }
 
 # refusals SUITE: apt refuses the two copies and installs nothing.

@@ -41,6 +41,8 @@ cd "$(dirname "$0")/.."
 . scripts/common.sh
 
 [ $# -ge 1 ] || fail "usage: sh scripts/apt-repository.sh TREE [SUITE=DIR...]"
+# shellcheck disable=SC2086 # a list of packages
+sh scripts/install-missing.sh $repository_packages
 keys=${VIRETA_SIGNING_KEY:-}
 [ -n "$keys" ] || fail "no VIRETA_SIGNING_KEY: apt refuses an unsigned repository, so none is written"
 # shellcheck disable=SC2086 # a list of keys
@@ -51,10 +53,6 @@ url=${url%/}
 host=${url#*://}
 host=${host%%/*}
 host=${host%:*}
-# appstream-generator recommends optipng, which it takes to shrink the icons,
-# and reads SVG icons through GdkPixbuf's loader from librsvg2-common;
-# without either it reports errors, and the repository is not written.
-sh scripts/install-missing.sh apt-utils appstream-generator optipng librsvg2-common gnupg dpkg-dev xz-utils
 mkdir -p "$1"
 tree=$(realpath "$1")
 shift

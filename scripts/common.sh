@@ -9,6 +9,12 @@
 # session; Python works out the figures the tests expect.
 build_packages="g++ cmake ninja-build qt6-base-dev qt6-base-private-dev qt6-wayland git python3"
 
+# What writes the apt repository (scripts/apt-repository.sh).
+# appstream-generator recommends optipng, which it takes to shrink the icons,
+# and reads SVG icons through GdkPixbuf's loader from librsvg2-common;
+# without either it reports errors, and the repository is not written.
+repository_packages="apt-utils appstream-generator optipng librsvg2-common gnupg dpkg-dev xz-utils"
+
 # What the screen-reader test drives: the real Orca, on an X display of its
 # own with its buses and a window manager.
 screenreader_packages="orca at-spi2-core dbus dbus-x11 openbox xvfb x11-utils xdotool python3-pyatspi"
