@@ -19,6 +19,7 @@ accessibility buses (scripts/session.py); it is read and worked through the
 accessibility tree, as a screen reader does. Each step prints one line, ok or
 FAIL, and a screenshot of it is kept in FOLDER.
 """
+import json
 import os
 import re
 import subprocess
@@ -84,7 +85,7 @@ class Discover:
         s.start_bus()
         s.start_accessibility_bus()
         kwin = s.start(["kwin_wayland", "--x11-display", s.env["DISPLAY"], "--width", "1280", "--height", "900",
-                        "--no-lockscreen", "--socket", SOCKET], "kwin")
+                        "--no-lockscreen", "--socket", SOCKET], "kwin", {"QT_LOGGING_RULES": "kwin_scripting=true"})
         wait_until(lambda: kwin.poll() is not None or os.path.exists(os.path.join(self.work, SOCKET)), 60,
                    "kwin_wayland")
         if kwin.poll() is not None:
@@ -156,6 +157,36 @@ class Discover:
                     walk(o.getChildAtIndex(i), depth + 1)
             walk(self.app(), 0)
         return path
+
+    def click(self, button):
+        """Clicks a button as a user does: the pointer of the X display that
+        the nested KWin reads its input from, at the button's place, which
+        KWin (the window's) and the accessibility tree (the button's within
+        it) give."""
+        from gi.repository import Gio, GLib
+        script = os.path.join(self.work, "where.js")
+        with open(script, "w") as js:
+            js.write('const w = workspace.windowList().find(w => w.caption.endsWith("Discover"));\n'
+                     'print("VIRETA WHERE " + JSON.stringify(w ? [w.clientGeometry.x, w.clientGeometry.y] : null));\n')
+        bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+
+        def call(path, interface, method, args=None, reply=None):
+            return bus.call_sync("org.kde.KWin", path, interface, method, args,
+                                 GLib.VariantType(reply) if reply else None, Gio.DBusCallFlags.NONE, 10000, None)
+
+        number = call("/Scripting", "org.kde.kwin.Scripting", "loadScript", GLib.Variant("(ss)", (script, "where")),
+                      "(i)").unpack()[0]
+        call("/Scripting/Script%d" % number, "org.kde.kwin.Script", "run")
+        wait_until(lambda: "VIRETA WHERE " in self.session.output("kwin"), 10, "KWin's script")
+        call("/Scripting", "org.kde.kwin.Scripting", "unloadScript", GLib.Variant("(s)", ("where",)))
+        where = json.loads(self.session.output("kwin").rsplit("VIRETA WHERE ", 1)[1].split("\n", 1)[0])
+        if where is None:
+            raise RuntimeError("KWin has no Discover window")
+        box = button.queryComponent().getExtents(pyatspi.WINDOW_COORDS)
+        x, y = where[0] + box.x + box.width // 2, where[1] + box.y + box.height // 2
+        for args in (["mousemove", str(x), str(y)], ["click", "1"]):
+            subprocess.run(["xdotool", *args], env=self.session.env, check=True)
+            time.sleep(0.5)
 
     def shot(self, name):
         settle_dialogs(self)
@@ -326,6 +357,12 @@ def install(d):
           opened[0] if opened else "Discover opened none of the cached icons")
     if opened:
         colour, count, shown = icon_drawn(opened[0], search)
+        for _ in range(10):
+            if shown >= count / 3:
+                break
+            time.sleep(2)
+            search = d.shot("discover-search.png")
+            colour, count, shown = icon_drawn(opened[0], search)
         # Drawn at 48 to 64 pixels: at least a third of its own.
         check(shown >= count / 3, "the icon is drawn on the screen",
               "%d pixels of its %s on the screen, %d in the 64-pixel icon" % (shown, colour, count))
@@ -358,7 +395,12 @@ def install(d):
     if not check(launch is not None, "the page then offers Launch"):
         d.dump("installed-tree.txt")
         return
-    press(launch)
+    # A pointer's click: Discover's accessible Press on this button (it
+    # offers two) starts the program twice.
+    actions = launch.queryAction()
+    print("note: the Launch button's accessible actions: %s" % ", ".join(
+        actions.getName(i) for i in range(actions.nActions)), flush=True)
+    d.click(launch)
     started = wait_for(vireta_window, 60)
     time.sleep(3)
     running = subprocess.run(["pgrep", "-a", "-x", "vireta"], capture_output=True, text=True).stdout.splitlines()

@@ -86,7 +86,8 @@ class PlasmaSession(ScreenSession):
                   "XDG_MENU_PREFIX": "plasma-", "QT_QUICK_BACKEND": "software"}
         if self.kind == "plasma-x11":
             self.env.update(plasma, XDG_SESSION_TYPE="x11")
-            kwin = self.start(["kwin_x11", "--replace"], "kwin")
+            # Compositing off: xwd then shows the frames KWin draws.
+            kwin = self.start(["kwin_x11", "--replace"], "kwin", {"KWIN_COMPOSE": "N"})
             wait_until(lambda: kwin.poll() is not None or
                        self.succeeds(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], want="window id"),
                        60, "kwin_x11")
