@@ -422,7 +422,7 @@ publish_in_steps() {
     phase "vireta $3 published in steps, a client updating after each"
     for step in 1 2 3 4; do
         done_step=$(sh scripts/apt-publish.sh "$1/apt" "$www/apt" --until "$step" | tail -n 1)
-        updates_cleanly "$work/step.log" "rm -f /var/lib/apt/lists/127.0.0.1_* && mkdir -p /root/no-sources && apt-get update -q \
+        updates_cleanly "$work/step.log" "rm -f /var/lib/apt/lists/127.0.0.1[:_]* && mkdir -p /root/no-sources && apt-get update -q \
             -o Dir::Etc::SourceList=/etc/apt/sources.list.d/vireta.sources -o Dir::Etc::SourceParts=/root/no-sources" \
             || { cat "$work/step.log"; fail "apt update failed with the upload at step $done_step"; }
         candidate=$(in_user_root "apt-cache policy vireta" | sed -n 's/^ *Candidate: //p')
@@ -440,7 +440,7 @@ manual_check() {
     phase "the README's setup by hand"
     commands=$(echo "$manual_commands" | sed "s|https://orbelle.app/vireta/apt|$VIRETA_APT_URL|g")
     updates_cleanly "$work/manual.log" "apt-get purge -q vireta vireta-archive-keyring >/dev/null 2>&1 &&
-        rm -f /var/lib/apt/lists/127.0.0.1_* && cd /root && $commands" \
+        rm -f /var/lib/apt/lists/127.0.0.1[:_]* && cd /root && $commands" \
         || { cat "$work/manual.log"; fail "the README's setup by hand failed"; }
     grep -q "$key" "$work/manual.log" || fail "the README's key check by hand does not show the key $key"
     installed=$(in_user_root "dpkg-query -W -f '\${Version}' vireta")
@@ -567,7 +567,7 @@ rotation() {
         || { cat "$work/rotation.log"; fail "the client with keyring 2 cannot update from the repository signed by B"; }
     echo "    signed by B alone: the client with keyring $next_version updates cleanly"
     # A client that never updated: keyring 1, and no lists fetched since.
-    in_user_root "dpkg -i /root/keyring1.deb >/dev/null 2>&1 && rm -f /var/lib/apt/lists/127.0.0.1_*"
+    in_user_root "dpkg -i /root/keyring1.deb >/dev/null 2>&1 && rm -f /var/lib/apt/lists/127.0.0.1[:_]*"
     updates_cleanly "$work/rotation.log" "apt-get update -q" && fail "a client with keyring 1 took the repository signed by B alone"
     grep -Eq "NO_PUBKEY|Missing key" "$work/rotation.log" || { cat "$work/rotation.log"; fail "apt refused keyring 1's client, but not for the missing key"; }
     grep -E '^(E|W):' "$work/rotation.log" | head -n 3 | sed 's/^/    keyring 1: /'
