@@ -10,14 +10,14 @@
 # Vireta's apt repository served on 127.0.0.1 and added by the README's
 # commands (ci/apt-repository.sh --quick ... --discover, ci/discover.py):
 # search, page, Install, Launch, and, once a newer release is published
-# (BUILD_DIR's package at the next Debian revision), Updates. About 25
-# minutes.
+# (BUILD_DIR's package at the next Debian revision), Updates. 436 s
+# measured with Plasma's downloads cached, 700 s beside other builds.
 #
 #   sh ci/plasma.sh --orca BUILD_DIR [SESSION...]
 # Orca in Plasma's Wayland and X11 sessions, its words against those it
 # says under X11 as the screen-reader test runs it (ci/plasma-orca.py), in
-# a fresh Debian 13 root with BUILD_DIR's vireta installed by apt. About
-# 20 minutes.
+# a fresh Debian 13 root with BUILD_DIR's vireta installed by apt. 995 s
+# measured, each session about 230 s; 1,237 s beside other builds.
 #
 # Each prints one line a step, and names at the end the folder that keeps
 # a screenshot of each step.
