@@ -511,6 +511,21 @@ keyring_table() {
         || fail "purge left files of the keyring package behind"
     in_user_root "dpkg -i /root/keyring.deb >/dev/null 2>&1 && apt-get update -q >/dev/null"
     echo "    purged: no apt source, pin, state or ucf record left"
+    phase "removal, and the source that version 2.0 wrote"
+    in_user_root "dpkg -r vireta-archive-keyring >/dev/null 2>&1 && [ ! -e $sources ] &&
+        dpkg -i /root/keyring.deb >/dev/null 2>&1 && grep -q '^Suites: trixie\$' $sources" \
+        || fail "removal left the unchanged apt source, or an install after it wrote none"
+    echo "    removed: the unchanged source went with the key; installed again: written anew"
+    in_user_root "echo '# the administrator s line' >>$sources && dpkg -r vireta-archive-keyring >/root/remove.log 2>&1 &&
+        grep -q '^# the administrator s line' $sources && grep -q 'is kept' /root/remove.log &&
+        dpkg --purge vireta-archive-keyring >/dev/null 2>&1 && [ ! -e $sources ]" \
+        || { cat "$root/root/remove.log"; fail "removal did not keep the changed source, or purge did not take it"; }
+    echo "    removed: the changed source kept, said so; purged: gone"
+    in_user_root "printf '# Written by vireta-archive-keyring for Debian trixie; removed with it.\nTypes: deb\nURIs: %s/\nSuites: trixie\nComponents: main\nSigned-By: /usr/share/keyrings/vireta-archive-keyring.gpg\n' \
+            '$VIRETA_APT_URL' >$sources && dpkg -i /root/keyring.deb >/dev/null 2>&1 &&
+        grep -q 'vireta-archive-keyring keeps' $sources && [ ! -e $sources.ucf-dist ] && apt-get update -q >/dev/null" \
+        || fail "the source that version 2.0 wrote was not taken over"
+    echo "    the source 2.0 wrote, unchanged: taken over by ucf as the package's own"
 }
 
 # pin_check: a package named as one of Debian's, at a higher version in the
