@@ -716,7 +716,7 @@ keyring_lintian "$(ls dist/vireta-archive-keyring_*_all.deb | sort -V | tail -n 
 
 # A version in the repository already, with other contents: refused,
 # dist/apt unchanged.
-# The first suite's build: another suite would change the keyring package too.
+# A build of the first suite, changed by one byte.
 first_suite=${suites%% *}
 first=dist/apt/$(sed -n 's/^Filename: \(.*vireta_2\.0\.1-1~.*_amd64\.deb\)$/\1/p' dist/apt/dists/"$first_suite"/main/binary-amd64/Packages | head -n 1)
 mkdir "$work/changed-deb"
