@@ -20,9 +20,16 @@
 # release, from the commit that made it (ea94a06), as its README said. Run as
 # root; on demand, not in every CI run.
 set -eu
-# shellcheck source=ci/debian-root.sh
-. "$(dirname "$0")/debian-root.sh"
-check_packages "${1:-}" "${2:-trixie}" apt-utils
+given=$(realpath -m -- "${1:-.}")
+release=${2:-trixie}
+cd "$(dirname "$0")/.."
+. scripts/common.sh
+. scripts/roots.sh
+[ "$(id -u)" -eq 0 ] || fail "$0 makes Debian roots: run it as root"
+input=$(input_folder "${1:+$given}")
+sh scripts/install-missing.sh mmdebstrap util-linux git apt-utils
+start=$(date +%s)
+work_folder
 cpack_commit=ea94a06
 git cat-file -e "$cpack_commit^{commit}" 2>/dev/null || fail "this clone lacks commit $cpack_commit, which built the CPack package"
 arch=$(dpkg --print-architecture)
@@ -63,46 +70,8 @@ rm -rf --one-file-system "$work/root"
 echo "== a user's Dark Mode through the upgrade from CPack 2.0 to $version, then the purge"
 make_root "$release" "$work/root" python3 python3-pyatspi at-spi2-core dbus dbus-x11 openbox xvfb x11-utils xdotool
 mkdir -p "$work/root/src/vireta"
-git archive HEAD debian/tests scripts/session.py | tar -x -C "$work/root/src/vireta"
+git archive HEAD debian/tests scripts/session.py ci/upgrade-from-cpack.sh | tar -x -C "$work/root/src/vireta"
 mkdir -p "$work/root/debs"
 cp "$work/cpack/vireta_2.0_$arch.deb" "$input/$deb" "$work/root/debs/"
-conf=/home/alex/.config/Orbelle/Vireta.conf
-as_alex="runuser -u alex -- env -u XDG_RUNTIME_DIR HOME=/home/alex python3 /src/vireta/debian/tests/window --home /home/alex"
-in_root "$work/root" "
-    apt-get update -q >/dev/null
-    useradd --create-home alex
-    apt-get install -q -y /debs/vireta_2.0_$arch.deb >/dev/null
-    echo \"installed: vireta \$(dpkg-query -W -f '\${Version}' vireta)\"
-    dpkg -L vireta >/tmp/files-2.0
-    $as_alex --make-dark /usr/bin/vireta
-    sha256sum $conf >/tmp/conf.sha256
-    apt-get install -q -y /debs/$deb | grep -E '^(Preparing|Unpacking|Setting up) '
-    echo \"upgraded: vireta \$(dpkg-query -W -f '\${Version}' vireta)\"
-    [ \"\$(dpkg-query -W -f '\${Version}' vireta)\" = '$version' ]
-    sha256sum -c /tmp/conf.sha256
-    $as_alex --dark /usr/bin/vireta
-    dpkg -L vireta >/tmp/files-new
-    # What only the CPack package had (its compressed upstream changelog,
-    # say) goes with the upgrade.
-    sort -u /tmp/files-2.0 >/tmp/old; sort -u /tmp/files-new >/tmp/new
-    echo \"files of 2.0 that $version has not: \$(comm -23 /tmp/old /tmp/new | tr '\n' ' ')\"
-    for path in \$(comm -23 /tmp/old /tmp/new); do
-        [ -d \"\$path\" ] || [ ! -e \"\$path\" ] || { echo \"FAIL: the upgrade left \$path of 2.0\" >&2; exit 1; }
-    done
-    apt-get purge -q -y vireta | grep -E '^(Removing|Purging) '
-    left=''
-    for path in \$(sort -u /tmp/files-2.0 /tmp/files-new); do
-        [ -e \"\$path\" ] || [ -L \"\$path\" ] || continue
-        # A folder that other packages still use is theirs.
-        [ -d \"\$path\" ] && [ ! -L \"\$path\" ] && dpkg -S \"\$path\" >/dev/null 2>&1 && continue
-        [ -d \"\$path\" ] && [ ! -L \"\$path\" ] && [ -n \"\$(ls -A \"\$path\")\" ] && continue
-        left=\"\$left \$path\"
-    done
-    left=\"\$left \$(find / -xdev -iname '*vireta*' -not -path '/home/*' -not -path '/src/*' -not -path '/debs/*' \
-        -not -path '/var/cache/apt/*' -not -path '/var/lib/apt/lists/*' | tr '\n' ' ')\"
-    if [ -n \"\$(echo \$left)\" ]; then echo \"FAIL: the purge left:\$left\" >&2; exit 1; fi
-    echo 'purged: no file of vireta 2.0 or $version left'
-    test -f $conf && echo \"the user's settings stay: \$(grep darkMode $conf) in $conf\"
-    grep -q '^darkMode=true' $conf
-" || fail "the user's Dark Mode through the upgrade, or the purge"
+in_root "$work/root" "sh /src/vireta/ci/upgrade-from-cpack.sh $arch $deb $version" || fail "the user's Dark Mode through the upgrade, or the purge"
 echo "PASS: piuparts, the upgrade from CPack 2.0 with the user's Dark Mode, and the purge ($(($(date +%s) - start)) s)"

@@ -22,22 +22,21 @@ case "${1:-}" in
     *) echo "usage: $0 [--screenshots]" >&2; exit 2 ;;
 esac
 [ "$(id -u)" -eq 0 ] || fail "$0 makes a Debian root: run it as root"
-sh scripts/install-missing.sh debootstrap git util-linux
-. ci/release-root.sh
-# A download cache of its own: the desktops are not what other runs install.
-release_root trixie trixie-desktops
+sh scripts/install-missing.sh mmdebstrap git util-linux
+. scripts/roots.sh
+commit_root trixie
 shots=$(mktemp -d /var/tmp/vireta-desktops-XXXXXX)
 
 echo "== the README's package command, and apt install"
-in_root "apt-get -q update >/dev/null && sh scripts/build-deb.sh >/dev/null \
+in_commit_root "apt-get -q update >/dev/null && sh scripts/build-deb.sh >/dev/null \
     && $(install_in ./build-deb/vireta_*.deb)"
 echo "== GNOME Shell and KWin ($(($(date +%s) - start)) s)"
-in_root "$(install_in gnome-shell mutter dbus-daemon dbus-user-session at-spi2-core xwayland \
+in_commit_root "$(install_in gnome-shell mutter dbus-daemon dbus-user-session at-spi2-core xwayland \
     libgl1-mesa-dri libegl-mesa0 libglx-mesa0 xdg-desktop-portal-gnome python3-gi gir1.2-glib-2.0 \
     kwin-wayland plasma-integration breeze xvfb x11-apps imagemagick)"
 echo "== Vireta in the desktops ($(($(date +%s) - start)) s)"
 status=0
-in_root "python3 ci/desktops.py /var/tmp/shots" || status=$?
+in_commit_root "python3 ci/desktops.py /var/tmp/shots" || status=$?
 cp "$root"/var/tmp/shots/*.png "$shots/" 2>/dev/null || true
 # Only shots whose every check passed go where users see them.
 if [ -n "$docs" ] && [ "$status" -eq 0 ]; then

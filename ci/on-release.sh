@@ -1,10 +1,9 @@
 #!/bin/sh
 # SPDX-FileCopyrightText: 2026 Orbelle <hello@orbelle.app>
 # SPDX-License-Identifier: GPL-3.0-or-later
-# CI on another Debian release, as a new user of it would start: a fresh
-# minimal root of that release (mmdebstrap, from this machine's Debian
-# mirror; ci/release-root.sh), a clean clone of this commit in it, and
-# the project's scripts run there.
+# The project's scripts run in a fresh minimal root of another Debian
+# release, with a clean clone of this commit, as a new user of that release
+# would start.
 #
 #   sh ci/on-release.sh RELEASE [--orca-for PROGRAM] [SCRIPT...]
 #   sh ci/on-release.sh RELEASE --arch ARCH
@@ -47,16 +46,16 @@ if [ -n "$orca_for" ] && [ ! -x "$orca_for" ]; then
     sh scripts/setup.sh vireta
 fi
 sh scripts/install-missing.sh mmdebstrap git util-linux
-. ci/release-root.sh
-release_root "$release"
+. scripts/roots.sh
+commit_root "$release"
 
 for check in ${checks:-scripts/test.sh}; do
     echo "== Debian $release: $check"
-    in_root "sh $check"
+    in_commit_root "sh $check"
 done
 if [ -n "$orca_for" ]; then
     echo "== $orca_for heard by Debian $release's Orca"
-    in_root "sh scripts/install-missing.sh $screenreader_packages"
+    in_commit_root "sh scripts/install-missing.sh $screenreader_packages"
     /usr/bin/python3 tests/screenreader/test_screenreader.py --root "$root" "$orca_for"
 fi
 echo "Debian $release passed in $(($(date +%s) - start)) s."

@@ -24,7 +24,7 @@
 set -eu
 cd "$(dirname "$0")/.."
 . scripts/common.sh
-. ci/debian-root.sh
+. scripts/roots.sh
 usage="usage: sh ci/plasma.sh --discover BUILD_DIR | --orca BUILD_DIR [x11|plasma-x11|plasma-wayland]..."
 [ $# -ge 2 ] || fail "$usage"
 what=$1
@@ -51,19 +51,17 @@ case "$what" in
     ;;
 --orca)
     sh scripts/install-missing.sh mmdebstrap git util-linux
-    . ci/release-root.sh
-    # A download cache of its own: Plasma is not what other runs install.
-    release_root trixie trixie-plasma
+    commit_root trixie
     shots=$(mktemp -d /var/tmp/vireta-plasma-orca-XXXXXX)
     cp "$deb" "$root/tmp/"
     echo "== vireta, Orca and Plasma's KWin and shell ($(($(date +%s) - start)) s)"
-    in_root "apt-get -q update >/dev/null && $(install_in "/tmp/${deb##*/}" orca python3-pyatspi at-spi2-core \
+    in_commit_root "apt-get -q update >/dev/null && $(install_in "/tmp/${deb##*/}" orca python3-pyatspi at-spi2-core \
         dbus dbus-x11 xvfb x11-utils x11-apps xdotool openbox imagemagick kwin-wayland kwin-x11 \
         plasma-desktop plasma-workspace breeze breeze-icon-theme qt6-wayland gcc libc6-dev libwayland-dev \
         plasma-wayland-protocols)"
     echo "== Orca under X11, in Plasma on X11 and in Plasma on Wayland ($(($(date +%s) - start)) s)"
     status=0
-    in_root "python3 ci/plasma-orca.py /var/tmp/shots $*" || status=$?
+    in_commit_root "python3 ci/plasma-orca.py /var/tmp/shots $*" || status=$?
     cp -r "$root"/var/tmp/shots/. "$shots/" 2>/dev/null || true
     echo "screenshots, Orca's logs and words.json in $shots"
     echo "Orca in Plasma took $(($(date +%s) - start)) s"
