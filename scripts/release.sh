@@ -18,14 +18,14 @@
 # then signed too).
 #
 #   VIRETA_SIGNING_KEY=KEY sh scripts/release.sh --apt VERSION
-# adds release VERSION, from its tag, to the signed apt repository dist/apt/:
-# the source package of the tag (scripts/source-package.sh), built by sbuild
-# in clean chroots of Debian 12 and 13 (mmdebstrap, unshare mode), natively
-# for amd64 with the test suite and cross-built for arm64 and i386 (sbuild
-# --host, the cross and nocheck profiles), each binary VERSION-1~deb12u1 or
-# VERSION-1~deb13u1; then scripts/apt-repository.sh writes the repository,
-# with vireta-archive-keyring, into a new tree, which replaces dist/apt only
-# once everything is built and written; scripts/apt-publish.sh uploads it.
+# adds release VERSION, from its tag, to the signed apt repository dist/apt:
+# for Debian 12 and 13, each binary VERSION-1~deb12u1 or VERSION-1~deb13u1,
+# built and checked by scripts/sbuild.sh as CI builds them (amd64 natively,
+# arm64 and i386 cross-built, their tests run under emulation); then
+# scripts/apt-repository.sh writes the repository, with
+# vireta-archive-keyring, into a new tree, which replaces dist/apt only once
+# everything is built and written; scripts/apt-publish.sh uploads it. Runs
+# as root, as the builds do.
 # KEY (fingerprints, space-separated while the key changes) signs the
 # repository; VIRETA_KEYRING_KEYS names the keys the keyring package holds.
 # VIRETA_APT_SUITES and VIRETA_APT_ARCHS name fewer suites or
@@ -226,58 +226,28 @@ apt_release() {
     for suite in $suites; do
         apt_suffix "$suite" >/dev/null || fail "no Debian release '$suite' in the repository: bookworm or trixie"
     done
-    native=$(dpkg --print-architecture)
-    if [ "$(id -u)" -eq 0 ]; then
-        # sbuild's unshare mode maps root's subordinate ids.
-        for ids in /etc/subuid /etc/subgid; do
-            grep -q '^root:' "$ids" 2>/dev/null || echo 'root:100000:65536' >>"$ids"
-        done
-    fi
     work=$(mktemp -d /var/tmp/vireta-apt-XXXXXX)
     trap 'rm -rf "$work"' EXIT
     logs=dist/build-logs/$version
     mkdir -p "$logs"
-
-    git clone -q -c advice.detachedHead=false "$PWD" "$work/src"
-    git -C "$work/src" checkout -q "v$version^{commit}"
-    (cd "$work/src" && sh scripts/source-package.sh) >"$logs/source.log" 2>&1 \
-        || fail "no source package of v$version: see $logs/source.log"
-    dsc=$work/src/build-deb/vireta_$version-1.dsc
-    [ -f "$dsc" ] || fail "the source package of v$version is not $version-1: see $logs/source.log"
     SOURCE_DATE_EPOCH=$(git log -1 --format=%ct "v$version^{commit}")
-    export SOURCE_DATE_EPOCH
     maintainer=$(git show "v$version:debian/changelog" | sed -n '1,/^ -- /s/^ -- \(.*>\)  .*/\1/p')
-    echo "source package: vireta $version-1"
-
-    cat >"$work/sbuild.conf" <<'END'
-$run_lintian = 0;
-$run_piuparts = 0;
-$run_autopkgtest = 0;
-$dpkg_buildpackage_user_options = ["-j2"];
-1;
-END
+    native=$(dpkg --print-architecture)
     repository=""
     for suite in $suites; do
         suffix=$(apt_suffix "$suite")
-        # apt-utils: sbuild's cross builds resolve with apt's solver, which
-        # it copies from this machine into a chroot that lacks one, where
-        # another release's libapt-pkg cannot run it.
-        mmdebstrap --variant=buildd --mode=unshare --quiet --include=apt-utils "$suite" "$work/$suite.tar" "$(debian_mirror)" \
-            >"$logs/$suite-chroot.log" 2>&1 || fail "no Debian $suite chroot: see $logs/$suite-chroot.log"
-        mkdir -p "$work/$suite"
         for arch in $archs; do
             host=""
-            [ "$arch" = "$native" ] || host=--host=$arch
-            echo "sbuild: vireta $version-1$suffix for $suite $arch${host:+, cross-built}"
-            SBUILD_CONFIG=$work/sbuild.conf sbuild --chroot-mode=unshare --chroot="$work/$suite.tar" \
-                -d "$suite" $host --no-source --append-to-version="$suffix" -m "$maintainer" \
-                --binNMU-timestamp="$SOURCE_DATE_EPOCH" \
-                --build-dir="$work/$suite" --nolog "$dsc" >"$logs/$suite-$arch.log" 2>&1 || true
-            [ -f "$work/$suite/vireta_$version-1${suffix}_$arch.deb" ] \
-                || fail "no build of vireta $version for $suite $arch, so nothing is published: see $logs/$suite-$arch.log"
+            [ "$arch" = "$native" ] || host="--host $arch"
+            echo "vireta $version-1$suffix for $suite $arch"
+            # shellcheck disable=SC2086 # --host ARCH, or nothing
+            sh scripts/sbuild.sh "$suite" "v$version" "$work/$suite" $host --no-source \
+                --append-to-version="$suffix" -m "$maintainer" --binNMU-timestamp="$SOURCE_DATE_EPOCH" \
+                >"$logs/$suite-$arch.out" 2>&1 \
+                || { tail -n 5 "$logs/$suite-$arch.out" >&2; fail "no build of vireta $version for $suite $arch, so nothing is published: see $logs/"; }
+            cp "$work/$suite/sbuild-$arch.log" "$logs/$suite-$arch.log"
         done
-        rm -f "$work/$suite.tar"
-        cp "$dsc" "$work/src/build-deb/vireta_$version"*.tar.* "$work/$suite/"
+        [ -f "$work/$suite/vireta_$version-1.dsc" ] || fail "the source package of v$version is not $version-1: see $logs/"
         repository="$repository $suite=$work/$suite"
     done
 
@@ -311,7 +281,8 @@ case "${1:-}" in
     --tarball) [ $# -eq 3 ] || fail "usage: sh scripts/release.sh --tarball COMMIT FILE"; tarball "$2" "$3" ;;
     --apt)
         [ $# -eq 2 ] || fail "usage: VIRETA_SIGNING_KEY=KEY sh scripts/release.sh --apt VERSION"
-        sh scripts/install-missing.sh git xz-utils dpkg-dev gnupg sbuild mmdebstrap uidmap apt-utils
+        [ "$(id -u)" -eq 0 ] || fail "--apt builds in chroots of its own: run it as root"
+        sh scripts/install-missing.sh git xz-utils dpkg-dev gnupg
         apt_release "$2"
         ;;
     -*|'') fail "usage: sh scripts/release.sh VERSION NOTES | --apt VERSION | --check | --tarball COMMIT FILE" ;;
