@@ -42,13 +42,17 @@ REQUIRED = "VIRETA_SCREENREADER_REQUIRED"
 ANSWER_TIMEOUT = 30
 USAGE = "usage: test_screenreader.py [--root DIR] (PATH/TO/vireta [TEST...] | --check)"
 
-# What the test needs, by command and the Debian package that has it: the
-# session's programs (run in the other root, with --root), then those that
-# run here.
+# What the test needs, by command and the Debian package that has it, to
+# name what to install: the session's programs (run in the other root, with
+# --root), then those that run here, then the module. The packages are those
+# of the test's Depends in debian/tests/control, which autopkgtest installs
+# and the scripts read.
 SESSION_NEEDS = [("Xvfb", "xvfb"), ("openbox", "openbox"), ("orca", "orca"),
                  ("dbus-daemon", "dbus"), ("/usr/libexec/at-spi-bus-launcher", "at-spi2-core")]
 LOCAL_NEEDS = [("xdotool", "xdotool"), ("xprop", "x11-utils"), ("xev", "x11-utils"),
                ("dbus-send", "dbus")]
+PYATSPI = ("pyatspi", "python3-pyatspi")
+CONTROL = os.path.join(HERE, "../../debian/tests/control")
 
 
 def skip(reason):
@@ -72,14 +76,44 @@ def installed(command, root=None):
     return shutil.which(command) is not None
 
 
+def test_depends(control):
+    """The packages that CONTROL's screenreader test depends on, less
+    vireta, the package tested."""
+    for stanza in re.split(r"\n\s*\n", control):
+        fields = "\n".join(line for line in stanza.splitlines() if not line.startswith("#"))
+        if re.search(r"^Features:.*\btest-name=screenreader(?:[\s,]|$)", fields, re.M):
+            # A field goes on over the lines that start with white space.
+            depends = re.search(r"^Depends:(.*(?:\n[ \t].*)*)", fields, re.M)
+            items = depends.group(1).split(",") if depends else []
+            return {item.split()[0] for item in items if item.strip()} - {"vireta"}
+    raise ValueError("no screenreader test")
+
+
+def check_listed():
+    """Fails unless each package named above is one that the test's
+    Depends lists. A release tarball has no debian/, and nothing to check."""
+    try:
+        with open(CONTROL) as control:
+            listed = test_depends(control.read())
+    except FileNotFoundError:
+        return
+    except ValueError:
+        sys.exit("FAIL: %s has no screenreader test" % os.path.normpath(CONTROL))
+    unlisted = sorted({p for _, p in SESSION_NEEDS + LOCAL_NEEDS + [PYATSPI]} - listed)
+    if unlisted:
+        sys.exit("FAIL: the screen-reader test needs %s, which %s does not list in its Depends"
+                 % (", ".join(unlisted), os.path.normpath(CONTROL)))
+
+
 def check_installed(root):
+    check_listed()
     missing = [(c, p) for c, p in SESSION_NEEDS if not installed(c, root)]
     missing += [(c, p) for c, p in LOCAL_NEEDS if not installed(c)]
     # Imported apart, with no bus to reach: this process is to become a
     # client of the session's accessibility bus only after Orca's tests.
     if not root and subprocess.run([sys.executable, "-c", "import pyatspi"], env={},
                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode:
-        missing.append(("pyatspi", "python3-pyatspi"))
+        missing.append(PYATSPI)
     if missing:
         packages = sorted({p for _, p in missing})
         skip("the screen-reader test needs what is not installed%s: %s. Install them: "
