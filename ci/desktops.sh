@@ -22,7 +22,7 @@ case "${1:-}" in
     *) echo "usage: $0 [--screenshots]" >&2; exit 2 ;;
 esac
 [ "$(id -u)" -eq 0 ] || fail "$0 makes a Debian root: run it as root"
-sh scripts/install-missing.sh debootstrap git util-linux
+sh scripts/install-missing.sh mmdebstrap git util-linux
 . ci/release-root.sh
 # A download cache of its own: the desktops are not what other runs install.
 release_root trixie trixie-desktops
