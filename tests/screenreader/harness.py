@@ -55,6 +55,17 @@ PYATSPI = ("pyatspi", "python3-pyatspi")
 CONTROL = os.path.join(HERE, "../../debian/tests/control")
 
 
+def heard_of_key(events, key):
+    """What Orca said since the mark taken just before KEY was pressed, by
+    event, its key echoes left out; None until Orca has echoed KEY, where it
+    echoes that key. What the key did may come before the echo: under load
+    Orca can handle the key's effects (a window activated) before the key."""
+    echo = ECHO.get(key)
+    if echo and not any(echo.match(u) for said in events for u in said):
+        return None
+    return [[u for u in said if not ANY_ECHO.match(u)] for said in events]
+
+
 def skip(reason):
     """Ends the test as skipped (77, as CTest is told), or as failed where it
     is required."""
@@ -209,18 +220,12 @@ class ScreenReaderCase(unittest.TestCase):
         """Waits until what Orca said after the mark gives done() a result,
         and returns that. done() is given what Orca said of each event it
         has finished handling, and what it has said so far of the one it is
-        handling. Where Orca echoes the key, only what it said after that
-        echo counts; key echoes are left out."""
+        handling (heard_of_key)."""
         deadline = time.monotonic() + timeout
-        echo = ECHO.get(key)
         while True:
             events, pending = self.orca.events_since(mark)
-            events.append(pending)
-            if echo:
-                at = next((i for i, said in enumerate(events) if any(echo.match(u) for u in said)), None)
-                events = None if at is None else events[at + 1:]
+            events = heard_of_key(events + [pending], key)
             if events:
-                events = [[u for u in said if not ANY_ECHO.match(u)] for said in events]
                 result = done(events[:-1], events[-1])
                 if result is not None:
                     return result
@@ -250,19 +255,22 @@ class ScreenReaderCase(unittest.TestCase):
     def send(self, key):
         """Presses a key once the one before it is known to have reached
         the window once: a key doubled or lost fails the step that sent it,
-        named, rather than a later step for what Orca then says."""
+        named, rather than a later step for what Orca then says. Returns
+        the mark in Orca's log from which to hear what the key did: after
+        Orca went quiet, so nothing said before the key counts."""
         self.check_delivery()
         self.orca.wait_quiet()
         self.keys.watch_focus()
         # From where the last key's events ended, so that nothing the
         # windows receive goes unread.
         self.sent = (key, self.keys_read)
+        mark = self.orca.mark()
         sessions.key(key, self.session.env)
+        return mark
 
     def press(self, key, pattern):
         """Presses a key and waits until Orca says what matches."""
-        mark = self.orca.mark()
-        self.send(key)
+        mark = self.send(key)
         heard = self.answer(mark, key, lambda events, pending: self.first(sum(events, []) + pending, pattern),
                             repr(pattern))
         self.heard.append((key, heard))
@@ -278,11 +286,9 @@ class ScreenReaderCase(unittest.TestCase):
         for _ in range(limit):
             if not self.orca.answers_tab_from(self.focus):
                 # This Tab needs only to reach Orca before the next.
-                mark = self.orca.mark()
-                self.send("Tab")
+                mark = self.send("Tab")
                 self.answer(mark, "Tab", lambda events, pending: True, "its echo")
-            mark = self.orca.mark()
-            self.send("Tab")
+            mark = self.send("Tab")
             self.focus = self.answer(mark, "Tab", focus_said, "the focus to be said")
             # Every Tab, so that a failure shows each one sent.
             self.heard.append(("Tab", " ".join(self.focus)))
