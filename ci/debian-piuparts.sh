@@ -68,7 +68,7 @@ grep -q "Unpacking vireta ($version) over (2.0)" "$work/piuparts.log" \
 rm -rf --one-file-system "$work/root"
 
 echo "== a user's Dark Mode through the upgrade from CPack 2.0 to $version, then the purge"
-make_root "$release" "$work/root" python3 python3-pyatspi at-spi2-core dbus dbus-x11 openbox xvfb x11-utils xdotool
+make_root "$release" "$work/root" "$screenreader_packages"
 mkdir -p "$work/root/src/vireta"
 git archive HEAD debian/tests scripts/session.py ci/upgrade-from-cpack.sh | tar -x -C "$work/root/src/vireta"
 mkdir -p "$work/root/debs"

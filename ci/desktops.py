@@ -34,6 +34,8 @@ from gi.repository import Gio, GLib  # noqa: E402
 # session.py, in scripts/, starts every session the project uses.
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "scripts"))
 from session import Session, wait_until  # noqa: E402
+from checks import check, failures  # noqa: E402
+from points import POINTS  # noqa: E402
 
 WIDTH, HEIGHT = 445, 640
 # Qt's adwaita title bar, which Qt draws on GNOME: a border of 1 pixel round
@@ -42,19 +44,6 @@ WIDTH, HEIGHT = 445, 640
 ADWAITA_BORDERS = (1, 39, 1, 1)
 DESKTOP_FILE = "/usr/share/applications/app.orbelle.Vireta.desktop"
 USER = "vireta-desktops"
-# Points of the window's content (as ci/screenshots.sh clicks them).
-POINTS = {"eAG": (247, 296), "HbA1c": (365, 296), "UK": (24, 353), "Dark Mode": (349, 353),
-          "7": (101, 405), "C": (341, 405), "4": (101, 469), "5": (181, 469),
-          "1": (101, 533), "=": (341, 533), "nothing": (200, 60)}
-
-failures = []
-
-
-def check(ok, what, detail=""):
-    print("%s: %s%s" % ("ok" if ok else "FAIL", what, (" (%s)" % detail) if detail else ""), flush=True)
-    if not ok:
-        failures.append(what)
-    return ok
 
 
 def magick(*args):

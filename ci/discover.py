@@ -29,20 +29,13 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "scripts"))
 from session import Session, wait_until  # noqa: E402
+from checks import check, failures  # noqa: E402
 
 APP = "app.orbelle.Vireta"
 SOCKET = "vireta-discover"
 folder = os.path.abspath(sys.argv[1])
 stage = sys.argv[2]
 os.makedirs(folder, exist_ok=True)
-failures = []
-
-
-def check(ok, what, detail=""):
-    print("%s: %s%s" % ("ok" if ok else "FAIL", what, (" (%s)" % detail) if detail else ""), flush=True)
-    if not ok:
-        failures.append(what)
-    return ok
 
 
 def wait_for(find, timeout=180):

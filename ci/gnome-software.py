@@ -22,18 +22,12 @@ import time
 
 import pyatspi
 
+from checks import check, failures
+
 APP = "app.orbelle.Vireta"
 folder = sys.argv[1]
 os.makedirs(folder, exist_ok=True)
 log = open(os.path.join(folder, "gnome-software.log"), "w")
-failures = []
-
-
-def check(ok, what):
-    print(("ok: " if ok else "FAIL: ") + what, flush=True)
-    if not ok:
-        failures.append(what)
-    return ok
 
 
 def wait_for(find, timeout=180):

@@ -40,6 +40,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "scripts"))
 sys.dont_write_bytecode = True
 
 import session as sessions  # noqa: E402
+from checks import check as checked, failures  # noqa: E402
 from harness import ScreenSession  # noqa: E402
 from orca_versions import ANY_ECHO, WINDOW, button, check_box, dialog, message, radio_button  # noqa: E402
 from session import wait_until  # noqa: E402
@@ -54,14 +55,10 @@ ANY = r"\S"
 # Orca's echo of a key: left out of the words compared, and reported apart.
 ECHOES = re.compile(r"%s|^(?:escape|left|right)\.?\s*$" % ANY_ECHO.pattern, re.I)
 
-failures = []
-
 
 def check(ok, what, detail=""):
-    print("%s: %s%s" % ("ok" if ok else "FAIL", what, (": " + detail) if detail else ""), flush=True)
-    if not ok:
-        failures.append(what)
-    return ok
+    """A check's detail here is what Orca said, after a colon."""
+    return checked(ok, what, detail, ": %s")
 
 
 class PlasmaSession(ScreenSession):

@@ -55,8 +55,8 @@ case "$what" in
     shots=$(mktemp -d /var/tmp/vireta-plasma-orca-XXXXXX)
     cp "$deb" "$root/tmp/"
     echo "== vireta, Orca and Plasma's KWin and shell ($(($(date +%s) - start)) s)"
-    in_commit_root "apt-get -q update >/dev/null && $(install_in "/tmp/${deb##*/}" orca python3-pyatspi at-spi2-core \
-        dbus dbus-x11 xvfb x11-utils x11-apps xdotool openbox imagemagick kwin-wayland kwin-x11 \
+    in_commit_root "apt-get -q update >/dev/null && $(install_in "/tmp/${deb##*/}" "$screenreader_packages" \
+        x11-apps imagemagick kwin-wayland kwin-x11 \
         plasma-desktop plasma-workspace breeze breeze-icon-theme qt6-wayland gcc libc6-dev libwayland-dev \
         plasma-wayland-protocols)"
     echo "== Orca under X11, in Plasma on X11 and in Plasma on Wayland ($(($(date +%s) - start)) s)"

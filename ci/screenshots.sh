@@ -110,16 +110,14 @@ theme_is() {
     fail "the window is not in the $1 theme (mean grey level $mean)"
 }
 
-# Clicks at a point of the fixed 445 x 640 main window, as a user would.
-click() { xdotool mousemove --window "$window" "$1" "$2" click 1; sleep 0.2; }
-# Keypad key centres (the grid is the same in every state of the window).
-key() {
-    case "$1" in
-        7) click 101 405 ;; 8) click 181 405 ;; 9) click 261 405 ;; C) click 341 405 ;;
-        4) click 101 469 ;; 5) click 181 469 ;; 6) click 261 469 ;;
-        1) click 101 533 ;; 2) click 181 533 ;; 3) click 261 533 ;; =) click 341 533 ;;
-        0) click 101 597 ;; .) click 181 597 ;;
-    esac
+# click NAME: clicks a control of the fixed 445 x 640 main window, as a
+# user would, at its point in ci/points.py.
+click() {
+    local at
+    at=$(python3 "$here/ci/points.py" "$1")
+    # shellcheck disable=SC2086 # x and y
+    xdotool mousemove --window "$window" $at click 1
+    sleep 0.2
 }
 # Opens the help with F1 and waits for its window.
 open_help() {
@@ -139,9 +137,9 @@ set_shots() {
     xprop -len 4000000 -id "$window" -f _NET_WM_ICON 32c _NET_WM_ICON | sha256sum > "$out/window-$1.icon"
     # The platform theme plug-ins the program has loaded, if any.
     { grep -o 'platformthemes/[^ ]*' "/proc/$pid/maps" || true; } | sort -u > "$out/window-$1.themes"
-    changes "$entry" click 247 296   # Calculate eAG
-    changes "$entry" key 7
-    changes "$results" key =
+    changes "$entry" click eAG
+    changes "$entry" click 7
+    changes "$results" click =
     park
     shoot "$window" "result-$1.png" >/dev/null
     help=$(open_help)

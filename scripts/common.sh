@@ -16,8 +16,33 @@ build_packages="g++ cmake ninja-build qt6-base-dev qt6-base-private-dev qt6-wayl
 repository_packages="apt-utils appstream-generator optipng librsvg2-common gnupg dpkg-dev xz-utils"
 
 # What the screen-reader test drives: the real Orca, on an X display of its
-# own with its buses and a window manager.
-screenreader_packages="orca at-spi2-core dbus dbus-x11 openbox xvfb x11-utils xdotool python3-pyatspi"
+# own with its buses and a window manager. autopkgtest reads the list from
+# the Depends of that test's stanza in debian/tests/control, so it is kept
+# there alone; vireta itself, the package tested, is left out. A release
+# tarball has no debian/: there the list is empty, and the test itself names
+# what it misses.
+screenreader_packages=""
+[ ! -e debian/tests/control ] || screenreader_packages=$(awk -v RS= '
+    /(^|\n)Features:[^\n]*test-name=screenreader([ ,\n]|$)/ {
+        found = 1
+        lines = split($0, line, "\n")
+        for (i = 1; i <= lines; i++) {
+            if (line[i] ~ /^#/) continue
+            # A field goes on over the lines that start with white space.
+            if (line[i] !~ /^[ \t]/) depends = sub(/^Depends:/, "", line[i])
+            if (depends) list = list "," line[i]
+        }
+    }
+    END {
+        if (!found) { print "debian/tests/control has no screenreader test" > "/dev/stderr"; exit 1 }
+        count = split(list, item, ",")
+        for (i = 1; i <= count; i++) {
+            sub(/^[ \t]+/, "", item[i])
+            sub(/[ \t(].*/, "", item[i])
+            if (item[i] != "" && item[i] != "vireta") packages = packages (packages == "" ? "" : " ") item[i]
+        }
+        print packages
+    }' debian/tests/control)
 
 # fail MESSAGE: says what failed, and stops the script.
 fail() {

@@ -42,13 +42,28 @@ REQUIRED = "VIRETA_SCREENREADER_REQUIRED"
 ANSWER_TIMEOUT = 30
 USAGE = "usage: test_screenreader.py [--root DIR] (PATH/TO/vireta [TEST...] | --check)"
 
-# What the test needs, by command and the Debian package that has it: the
-# session's programs (run in the other root, with --root), then those that
-# run here.
+# What the test needs, by command and the Debian package that has it, to
+# name what to install: the session's programs (run in the other root, with
+# --root), then those that run here, then the module. The packages are those
+# of the test's Depends in debian/tests/control, which autopkgtest installs
+# and the scripts read.
 SESSION_NEEDS = [("Xvfb", "xvfb"), ("openbox", "openbox"), ("orca", "orca"),
                  ("dbus-daemon", "dbus"), ("/usr/libexec/at-spi-bus-launcher", "at-spi2-core")]
 LOCAL_NEEDS = [("xdotool", "xdotool"), ("xprop", "x11-utils"), ("xev", "x11-utils"),
                ("dbus-send", "dbus")]
+PYATSPI = ("pyatspi", "python3-pyatspi")
+CONTROL = os.path.join(HERE, "../../debian/tests/control")
+
+
+def heard_of_key(events, key):
+    """What Orca said since the mark taken just before KEY was pressed, by
+    event, its key echoes left out; None until Orca has echoed KEY, where it
+    echoes that key. What the key did may come before the echo: under load
+    Orca can handle the key's effects (a window activated) before the key."""
+    echo = ECHO.get(key)
+    if echo and not any(echo.match(u) for said in events for u in said):
+        return None
+    return [[u for u in said if not ANY_ECHO.match(u)] for said in events]
 
 
 def skip(reason):
@@ -72,14 +87,44 @@ def installed(command, root=None):
     return shutil.which(command) is not None
 
 
+def test_depends(control):
+    """The packages that CONTROL's screenreader test depends on, less
+    vireta, the package tested."""
+    for stanza in re.split(r"\n\s*\n", control):
+        fields = "\n".join(line for line in stanza.splitlines() if not line.startswith("#"))
+        if re.search(r"^Features:.*\btest-name=screenreader(?:[\s,]|$)", fields, re.M):
+            # A field goes on over the lines that start with white space.
+            depends = re.search(r"^Depends:(.*(?:\n[ \t].*)*)", fields, re.M)
+            items = depends.group(1).split(",") if depends else []
+            return {item.split()[0] for item in items if item.strip()} - {"vireta"}
+    raise ValueError("no screenreader test")
+
+
+def check_listed():
+    """Fails unless each package named above is one that the test's
+    Depends lists. A release tarball has no debian/, and nothing to check."""
+    try:
+        with open(CONTROL) as control:
+            listed = test_depends(control.read())
+    except FileNotFoundError:
+        return
+    except ValueError:
+        sys.exit("FAIL: %s has no screenreader test" % os.path.normpath(CONTROL))
+    unlisted = sorted({p for _, p in SESSION_NEEDS + LOCAL_NEEDS + [PYATSPI]} - listed)
+    if unlisted:
+        sys.exit("FAIL: the screen-reader test needs %s, which %s does not list in its Depends"
+                 % (", ".join(unlisted), os.path.normpath(CONTROL)))
+
+
 def check_installed(root):
+    check_listed()
     missing = [(c, p) for c, p in SESSION_NEEDS if not installed(c, root)]
     missing += [(c, p) for c, p in LOCAL_NEEDS if not installed(c)]
     # Imported apart, with no bus to reach: this process is to become a
     # client of the session's accessibility bus only after Orca's tests.
     if not root and subprocess.run([sys.executable, "-c", "import pyatspi"], env={},
                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode:
-        missing.append(("pyatspi", "python3-pyatspi"))
+        missing.append(PYATSPI)
     if missing:
         packages = sorted({p for _, p in missing})
         skip("the screen-reader test needs what is not installed%s: %s. Install them: "
@@ -175,18 +220,12 @@ class ScreenReaderCase(unittest.TestCase):
         """Waits until what Orca said after the mark gives done() a result,
         and returns that. done() is given what Orca said of each event it
         has finished handling, and what it has said so far of the one it is
-        handling. Where Orca echoes the key, only what it said after that
-        echo counts; key echoes are left out."""
+        handling (heard_of_key)."""
         deadline = time.monotonic() + timeout
-        echo = ECHO.get(key)
         while True:
             events, pending = self.orca.events_since(mark)
-            events.append(pending)
-            if echo:
-                at = next((i for i, said in enumerate(events) if any(echo.match(u) for u in said)), None)
-                events = None if at is None else events[at + 1:]
+            events = heard_of_key(events + [pending], key)
             if events:
-                events = [[u for u in said if not ANY_ECHO.match(u)] for said in events]
                 result = done(events[:-1], events[-1])
                 if result is not None:
                     return result
@@ -216,19 +255,22 @@ class ScreenReaderCase(unittest.TestCase):
     def send(self, key):
         """Presses a key once the one before it is known to have reached
         the window once: a key doubled or lost fails the step that sent it,
-        named, rather than a later step for what Orca then says."""
+        named, rather than a later step for what Orca then says. Returns
+        the mark in Orca's log from which to hear what the key did: after
+        Orca went quiet, so nothing said before the key counts."""
         self.check_delivery()
         self.orca.wait_quiet()
         self.keys.watch_focus()
         # From where the last key's events ended, so that nothing the
         # windows receive goes unread.
         self.sent = (key, self.keys_read)
+        mark = self.orca.mark()
         sessions.key(key, self.session.env)
+        return mark
 
     def press(self, key, pattern):
         """Presses a key and waits until Orca says what matches."""
-        mark = self.orca.mark()
-        self.send(key)
+        mark = self.send(key)
         heard = self.answer(mark, key, lambda events, pending: self.first(sum(events, []) + pending, pattern),
                             repr(pattern))
         self.heard.append((key, heard))
@@ -244,11 +286,9 @@ class ScreenReaderCase(unittest.TestCase):
         for _ in range(limit):
             if not self.orca.answers_tab_from(self.focus):
                 # This Tab needs only to reach Orca before the next.
-                mark = self.orca.mark()
-                self.send("Tab")
+                mark = self.send("Tab")
                 self.answer(mark, "Tab", lambda events, pending: True, "its echo")
-            mark = self.orca.mark()
-            self.send("Tab")
+            mark = self.send("Tab")
             self.focus = self.answer(mark, "Tab", focus_said, "the focus to be said")
             # Every Tab, so that a failure shows each one sent.
             self.heard.append(("Tab", " ".join(self.focus)))
