@@ -5,8 +5,8 @@
 # release, with a clean clone of this commit, as a new user of that release
 # would start.
 #
-#   sh ci/on-release.sh RELEASE [--orca-for PROGRAM] [SCRIPT...]
-#   sh ci/on-release.sh RELEASE --arch ARCH
+#   sh ci/in-debian.sh RELEASE [--orca-for PROGRAM] [SCRIPT...]
+#   sh ci/in-debian.sh RELEASE --arch ARCH
 #
 # SCRIPT...         the scripts to run in the root, in turn; without any, the
 #                   README's test command, scripts/test.sh
