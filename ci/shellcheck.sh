@@ -2,7 +2,8 @@
 # SPDX-FileCopyrightText: 2026 Orbelle <hello@orbelle.app>
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Runs shellcheck over every shell script the project keeps (by name or its
-# first line), following what each sources: a warning or an error fails.
+# first line), following what each sources: any finding fails, but the notes
+# that .shellcheckrc excludes, each with its reason.
 #   sh ci/shellcheck.sh
 set -eu
 cd "$(dirname "$0")/.."
@@ -14,5 +15,5 @@ scripts=$(git ls-files | while read -r file; do
     esac
 done)
 # shellcheck disable=SC2086 # a list of files
-shellcheck -x -S warning $scripts
-echo "shellcheck: $(echo "$scripts" | wc -l) shell scripts, no warning"
+shellcheck -x $scripts
+echo "shellcheck: $(echo "$scripts" | wc -l) shell scripts, no finding"
