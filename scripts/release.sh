@@ -241,7 +241,7 @@ apt_release() {
             [ "$arch" = "$native" ] || host="--host $arch"
             echo "vireta $version-1$suffix for $suite $arch"
             # shellcheck disable=SC2086 # --host ARCH, or nothing
-            sh scripts/sbuild.sh "$suite" "v$version" "$work/$suite" $host --no-source \
+            sh scripts/sbuild.sh "$suite" "v$version" "$work/$suite" $host --no-source -d "$suite" \
                 --append-to-version="$suffix" -m "$maintainer" --binNMU-timestamp="$SOURCE_DATE_EPOCH" \
                 >"$logs/$suite-$arch.out" 2>&1 \
                 || { tail -n 5 "$logs/$suite-$arch.out" >&2; fail "no build of vireta $version for $suite $arch, so nothing is published: see $logs/"; }

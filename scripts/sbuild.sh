@@ -11,8 +11,8 @@
 #
 # SUITE is the Debian release built for (bookworm, trixie...), OUT the
 # folder for the source package, the packages, the .changes and the log
-# (sbuild-ARCH.log); further options go to sbuild (the release's version
-# suffix, for one).
+# (sbuild-ARCH.log); further options go to sbuild (the release gives -d
+# SUITE and its version suffix).
 # Needs root: sbuild's unshare mode maps root's subordinate ids, added to
 # /etc/subuid and /etc/subgid when missing, and a cross build registers an
 # emulator with the kernel.
@@ -46,6 +46,9 @@ git -C "$work/src" checkout -q "$(git rev-parse --verify "$commit^{commit}")"
 (cd "$work/src" && sh scripts/source-package.sh) >"$work/source.log" 2>&1 \
     || { cat "$work/source.log" >&2; fail "no source package of $commit"; }
 dsc=$(ls "$work"/src/build-deb/*.dsc)
+# The .changes names the release the changelog targets (unstable, the
+# upload's), whichever release's chroot builds it, unless told otherwise.
+distribution=$(dpkg-parsechangelog -l "$work/src/debian/changelog" -S Distribution)
 cp "$dsc" "$work"/src/build-deb/*.tar.* "$out/"
 
 # One chroot, for the build, the autopkgtests and piuparts. apt-utils:
@@ -114,13 +117,13 @@ $emulated
 \$run_autopkgtest = $checks;
 \$autopkgtest_require_success = 1;
 \$autopkgtest_root_args = '';
-\$autopkgtest_opts = ['--setup-commands', 'apt-get update -q', '--', 'unshare', '--release', '%r', '--arch', '%a',
+\$autopkgtest_opts = ['--setup-commands', 'apt-get update -q', '--', 'unshare', '--release', '$suite', '--arch', '%a',
     '--tarball', '$chroot'];
 # piuparts installs, removes and purges the packages in another copy.
 \$run_piuparts = $checks;
 \$piuparts_require_success = 1;
 \$piuparts_root_args = [''];
-\$piuparts_opts = ['--no-eatmydata', '--basetgz', '$chroot', '--distribution', '%r', '--mirror', '$(debian_mirror) main'];
+\$piuparts_opts = ['--no-eatmydata', '--basetgz', '$chroot', '--distribution', '$suite', '--mirror', '$(debian_mirror) main'];
 1;
 END
 
@@ -130,7 +133,7 @@ cross=""
 echo "sbuild: $(basename "$dsc") for $suite $arch${cross:+, cross-built}, its log in $log"
 # shellcheck disable=SC2086
 DEB_BUILD_OPTIONS=${cross:+crossbuildcanrunhostbinaries} SBUILD_CONFIG=$work/sbuild.conf \
-    sbuild --chroot-mode=unshare --chroot="$chroot" -d "$suite" $cross --build-dir="$out" --nolog "$@" "$dsc" \
+    sbuild --chroot-mode=unshare --chroot="$chroot" -d "$distribution" $cross --build-dir="$out" --nolog "$@" "$dsc" \
     >"$log" 2>&1 || { sed -n '/^| Summary /,$p' "$log" >&2; tail -n 80 "$log" >&2; fail "sbuild for $suite $arch failed, as $log shows"; }
 sed -n '/^| Summary /,$p' "$log" | grep -E '^(Build|Lintian|Autopkgtest|Piuparts|Status):'
 grep -E '^ *[0-9]+% tests passed' "$log" || fail "the tests did not run: no test summary in $log"
