@@ -1,24 +1,11 @@
 #!/bin/sh
 # SPDX-FileCopyrightText: 2026 Orbelle <hello@orbelle.app>
 # SPDX-License-Identifier: GPL-3.0-or-later
-# The Debian package installed, upgraded and purged as Debian checks it, and
-# as a user of today's package meets it:
-#  - piuparts (the release's own) installs and purges the package in a fresh
-#    chroot, and upgrades to it from the CPack 2.0 package, which it finds in
-#    a local repository as it would find an older version in the archive;
-#  - in a fresh root, a user of the CPack 2.0 package turns Dark Mode on in
-#    its window; after the upgrade to the Debian package the window opens in
-#    Dark Mode, the user's settings file unchanged; after a purge no file of
-#    either package is left, and the user's settings file is.
-#
+# The upgrade from the CPack 2.0 package to the Debian package in DIR
+# (vireta_VERSION_ARCH.deb, built for RELEASE, trixie by default), by piuparts
+# and by a user's Dark Mode kept through it. Needs the commit that built the
+# CPack package (ea94a06) in the clone. Runs as root.
 #   sh ci/debian-piuparts.sh DIR [RELEASE]
-#
-# DIR      the built package: vireta_VERSION_ARCH.deb
-# RELEASE  the Debian release it was built for (trixie by default)
-#
-# The CPack package is what users have today: built here, in a root of the
-# release, from the commit that made it (ea94a06), as its README said. Run as
-# root; on demand, not in every CI run.
 set -eu
 given=$(realpath -m -- "${1:-.}")
 release=${2:-trixie}

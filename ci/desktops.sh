@@ -1,18 +1,11 @@
 #!/bin/sh
 # SPDX-FileCopyrightText: 2026 Orbelle <hello@orbelle.app>
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Vireta in the desktops Debian 13 installs, as a new user meets it: in a
-# fresh Debian 13 root (ci/release-root.sh), the package built with the
-# README's package command and installed with apt (without recommends), then
-# started from its menu entry in a headless GNOME Shell and in KWin, both on
-# Wayland, by ci/desktops.py, which says what it asserts. Run as root;
-# about 30 minutes, so it runs on demand rather than in CI.
-#
+# The installed package in GNOME Shell and KWin on Wayland, in a fresh
+# Debian 13 root (ci/desktops.py says what it asserts); a screenshot of each
+# state is kept in a folder named at the end, and --screenshots puts the
+# users' shots into docs/. Runs as root.
 #   sh ci/desktops.sh [--screenshots]
-#
-# A screenshot of each state is kept in a folder named at the end.
-# --screenshots also puts the users' shots (the window as GNOME draws it)
-# into docs/, where the README and the AppStream metainfo show them.
 set -eu
 cd "$(dirname "$0")/.."
 . scripts/common.sh

@@ -1,10 +1,9 @@
 #!/bin/sh
 # SPDX-FileCopyrightText: 2026 Orbelle <hello@orbelle.app>
 # SPDX-License-Identifier: GPL-3.0-or-later
-# CI: the formula and window tests built for a target with fused multiply-add,
-# where every figure must stay the same and no instruction built may be a
-# fused one: elsewhere fused multiply-add is part of the base instruction set,
-# and the compiler may contract without being asked.
+# The formula and window tests built where multiply-add can be fused, in
+# build-fma/. Needs an x86-64 processor with FMA.
+#   sh ci/fma.sh
 set -eu
 cd "$(dirname "$0")/.."
 . scripts/common.sh

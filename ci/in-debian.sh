@@ -1,9 +1,8 @@
 #!/bin/sh
 # SPDX-FileCopyrightText: 2026 Orbelle <hello@orbelle.app>
 # SPDX-License-Identifier: GPL-3.0-or-later
-# The project's scripts run in a fresh minimal root of another Debian
-# release, with a clean clone of this commit, as a new user of that release
-# would start.
+# Runs the project's scripts in a fresh root of a Debian release with a clean
+# clone of this commit. Runs as root.
 #
 #   sh ci/in-debian.sh RELEASE [--orca-for PROGRAM] [SCRIPT...]
 #   sh ci/in-debian.sh RELEASE --arch ARCH
@@ -11,11 +10,10 @@
 # SCRIPT...         the scripts to run in the root, in turn; without any, the
 #                   README's test command, scripts/test.sh
 # --orca-for PROGRAM  also the screen-reader test of PROGRAM, built on this
-#                   machine, heard by that release's Orca (this machine's Qt
-#                   with another Orca's wording); build/app/vireta is built
-#                   first (scripts/setup.sh vireta) if it is not there
-# --arch ARCH       the release on another Debian architecture: the same as
-#                   sh ci/arch.sh RELEASE ARCH
+#                   machine, heard by that release's Orca; build/app/vireta
+#                   is built first (scripts/setup.sh vireta) if it is not
+#                   there
+# --arch ARCH       the same as sh ci/arch.sh RELEASE ARCH
 set -eu
 cd "$(dirname "$0")/.."
 . scripts/common.sh

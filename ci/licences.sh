@@ -1,11 +1,9 @@
 #!/bin/sh
 # SPDX-FileCopyrightText: 2026 Orbelle <hello@orbelle.app>
 # SPDX-License-Identifier: GPL-3.0-or-later
-# CI: every file says its copyright and licence, as REUSE checks it: an SPDX
-# header, or for a file whose content is fixed an entry in REUSE.toml, which
-# needs reuse 3.1 or later (Debian 13 on). And debian/copyright gives every
-# file the licence that REUSE finds for it (reuse spdx), file by file, each
-# file matched to its stanza by python3-debian as Debian's tools match it.
+# Every file's copyright and licence as REUSE finds them, and debian/copyright
+# against them file by file. Needs reuse 3.1 or later (Debian 13 on).
+#   sh ci/licences.sh
 set -eu
 cd "$(dirname "$0")/.."
 sh scripts/install-missing.sh reuse python3-debian

@@ -1,26 +1,13 @@
 #!/bin/sh
 # SPDX-FileCopyrightText: 2026 Orbelle <hello@orbelle.app>
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Vireta in KDE Plasma on Debian 13, as a Plasma user meets it; on demand,
-# as root, from a Debian 13 build (sh ci/debian.sh trixie --once leaves it
-# in build-deb/trixie/).
-#
+# Vireta in KDE Plasma on Debian 13, from a Debian 13 build (sh ci/debian.sh
+# trixie --once leaves it in build-deb/trixie/): Discover against the apt
+# repository (ci/discover.py), or Orca in Plasma's sessions
+# (ci/plasma-orca.py). Each names at the end the folder that keeps a
+# screenshot of each step. Runs as root.
 #   sh ci/plasma.sh --discover BUILD_DIR
-# KDE Discover, the real client with its PackageKit backend, against
-# Vireta's apt repository served on 127.0.0.1 and added by the README's
-# commands (ci/apt-repository.sh --quick ... --discover, ci/discover.py):
-# search, page, Install, Launch, and, once a newer release is published
-# (BUILD_DIR's package at the next Debian revision), Updates. 436 s
-# measured with Plasma's downloads cached, 700 s beside other builds.
-#
-#   sh ci/plasma.sh --orca BUILD_DIR [SESSION...]
-# Orca in Plasma's Wayland and X11 sessions, its words against those it
-# says under X11 as the screen-reader test runs it (ci/plasma-orca.py), in
-# a fresh Debian 13 root with BUILD_DIR's vireta installed by apt. 995 s
-# measured, each session about 230 s; 1,237 s beside other builds.
-#
-# Each prints one line a step, and names at the end the folder that keeps
-# a screenshot of each step.
+#   sh ci/plasma.sh --orca BUILD_DIR [x11|plasma-x11|plasma-wayland]...
 set -eu
 cd "$(dirname "$0")/.."
 . scripts/common.sh

@@ -1,8 +1,9 @@
 #!/bin/sh
 # SPDX-FileCopyrightText: 2026 Orbelle <hello@orbelle.app>
 # SPDX-License-Identifier: GPL-3.0-or-later
-# CI: the whole test suite built with the address, undefined-behaviour and
-# leak sanitizers, where any report fails the run.
+# Every test built with the address, undefined-behaviour and leak
+# sanitizers, in build-asan/.
+#   sh ci/sanitizers.sh
 set -eu
 cd "$(dirname "$0")/.."
 . scripts/common.sh

@@ -1,15 +1,9 @@
 #!/bin/sh
 # SPDX-FileCopyrightText: 2026 Orbelle <hello@orbelle.app>
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Checks that the window keeps its own look on the desktops people use:
-# started as GNOME and KDE Plasma start programs (where Qt would load their
-# platform themes, with the desktop's fonts) and with the GTK 3 theme named,
-# every shot of the main window, a result and the help dialog, light and
-# dark, is identical to the shot with no platform theme. And the program
-# built with the system's DejaVu Sans (fonts-dejavu-core), as Debian's
-# package is, draws every shot as the one built with the copy in the source,
-# both run with no font installed. Builds ./build
-# first (scripts/setup.sh), so it runs alone from a fresh clone.
+# The window under desktop platform themes and with the system's font, shot
+# for shot. Builds ./build first (scripts/setup.sh).
+#   sh ci/themes.sh
 set -eu
 cd "$(dirname "$0")/.."
 . scripts/common.sh

@@ -1,16 +1,9 @@
 #!/bin/sh
 # SPDX-FileCopyrightText: 2026 Orbelle <hello@orbelle.app>
 # SPDX-License-Identifier: GPL-3.0-or-later
-# CI: the Debian package builds at whatever version a distribution gives it,
-# and is that version. The commit's packaging is built, without its tests,
-# with the first debian/changelog entry set to each version below (the
-# release, an epoch, a repack, a snapshot, a derivative's revision), and each
-# build's .deb must carry that version. The compiler's output is cached
-# (ccache; in CCACHE_DIR where that is set), and every build is made in the
-# same folder, so every build after the first is little more than a link.
-# Each version's packages and .changes are kept in build-deb/versions/VERSION/
-# (ci/debian.sh upgrades to the snapshot's from a repository). Installs what
-# it needs (as root, or through sudo).
+# The Debian package built at each version a distribution may give it; the
+# packages are left in build-deb/versions/VERSION/. Installs what it needs
+# (as root, or through sudo).
 #   sh ci/versions.sh
 set -eu
 cd "$(dirname "$0")/.."
