@@ -1,9 +1,10 @@
 # SPDX-FileCopyrightText: 2026 Orbelle <hello@orbelle.app>
 # SPDX-License-Identifier: GPL-3.0-or-later
 # shellcheck shell=sh disable=SC2034 # its variables are for the scripts that source it
-# Sourced, after common.sh and as root, by the scripts that build or check
-# Vireta in a fresh root of a Debian release: making roots and chroots with
-# mmdebstrap from this machine's Debian mirror, and running commands in them.
+# Sourced from the top folder, after common.sh and as root, by the scripts
+# that build or check Vireta in a fresh root of a Debian release: making
+# roots and chroots with mmdebstrap from this machine's Debian mirror, and
+# running commands in them.
 # Downloads are kept in /var/cache/vireta-ci, a cache only: the project's own
 # scripts still install everything they need in each root.
 
@@ -71,28 +72,37 @@ make_root() {
     case $_dir in *.tar|*.tar.*) ;; *) [ ! -d "$_dir/etc" ] || cp /etc/resolv.conf "$_dir/etc/resolv.conf" ;; esac
 }
 
+# mount_filesystems DIR: /dev, /proc and /sys mounted in a root, in the
+# caller's mount namespace, which must be its own so that they go with it.
+# The root is made a mount point too, as / is on any system: what runs there
+# can then make namespaces of its own (sbuild, unshare). The screen-reader
+# test, run here with its session in a root, mounts them so too.
+mount_filesystems() {
+    mount --bind "$1" "$1"
+    mount --rbind /dev "$1/dev"
+    mount -t proc proc "$1/proc"
+    mount --rbind /sys "$1/sys"
+}
+roots_library=$PWD/scripts/roots.sh
+
 # in_root DIR COMMAND [OUTSIDE INSIDE]...: runs a shell command (sh -e) in a
-# root as its root user, with a fresh environment, /dev, /proc and /sys
-# mounted, and each OUTSIDE folder bound at INSIDE. The mounts go when the
-# command ends.
+# root as its root user, with a fresh environment, its file systems mounted,
+# and each OUTSIDE folder bound at INSIDE. The mounts go when the command
+# ends.
 in_root() {
     _dir=$1 _command=$2
     shift 2
     unshare --mount --pid --fork --propagation private sh -c '
+        . "$0"
         dir=$1 command=$2; shift 2
-        # The root a mount point, as / is on any system: what runs there can
-        # then make namespaces of its own (sbuild, unshare).
-        mount --bind "$dir" "$dir"
-        mount --rbind /dev "$dir/dev"
-        mount -t proc proc "$dir/proc"
-        mount --rbind /sys "$dir/sys"
+        mount_filesystems "$dir"
         while [ $# -ge 2 ]; do
             mkdir -p "$dir$2" && mount --bind "$1" "$dir$2"
             shift 2
         done
         exec chroot "$dir" env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
             HOME=/root LANG=C.UTF-8 CI=true DEBIAN_FRONTEND=noninteractive sh -ec "$command"' \
-        sh "$_dir" "$_command" "$@"
+        "$roots_library" "$_dir" "$_command" "$@"
 }
 
 # install_in PACKAGE...: the command that installs the packages in a root.

@@ -13,6 +13,8 @@ import subprocess
 import sys
 
 MARK = "VIRETA_SCREENREADER_NAMESPACE"
+ROOTS_LIBRARY = os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                             "..", "..", "scripts", "roots.sh")
 
 
 def inside():
@@ -32,11 +34,11 @@ def run_again_inside(root):
         return
     script = 'exec "$@"'
     if root:
-        # Undone with the namespace: its mounts go when its last process ends.
-        script = ('mount --rbind /dev "$R/dev" && mount -t proc proc "$R/proc" && '
-                  'mount --rbind /sys "$R/sys" && exec "$@"')
+        # The roots' own way (scripts/roots.sh), undone with the namespace:
+        # its mounts go when its last process ends.
+        script = '. "$ROOTS" && mount_filesystems "$R" && exec "$@"'
     command = unshare + ["sh", "-c", script, "sh", sys.executable] + sys.argv
-    env = dict(os.environ, R=root or "", **{MARK: "1"})
+    env = dict(os.environ, R=root or "", ROOTS=ROOTS_LIBRARY, **{MARK: "1"})
     sys.exit(subprocess.run(command, env=env).returncode)
 
 
