@@ -67,6 +67,8 @@ set -eu
 . "$(dirname "$0")/debian-root.sh"
 cd "$(dirname "$0")/.."
 . scripts/common.sh
+# shellcheck source=ci/throwaway.sh
+. ci/throwaway.sh
 quick=""
 trust=""
 case "${1:-}" in
@@ -103,18 +105,16 @@ chmod 755 "$work"
 server=""
 cleanup_servers() {
     [ -z "$server" ] || kill "$server" 2>/dev/null || true
-    gpgconf --kill gpg-agent 2>/dev/null || true
+    throwaway_keyring_end
 }
 trap 'cleanup_servers; if grep -q " $work/" /proc/self/mountinfo; then echo "left $work in place: something is mounted in it" >&2; else rm -rf --one-file-system "$work"; fi' EXIT
 trap 'exit 1' INT TERM
 
 # The throwaway keys: the repository's, and another that apt must refuse.
-export GNUPGHOME="$work/gnupg"
-mkdir -m 700 "$GNUPGHOME"
+throwaway_keyring "$work/gnupg"
 # (The release refuses a key that expires within 180 days.)
-gpg --batch --quiet --passphrase '' --quick-gen-key 'Vireta repository check <check@invalid>' ed25519 sign 1y 2>/dev/null
-gpg --batch --quiet --passphrase '' --quick-gen-key 'Some other repository <other@invalid>' ed25519 sign 1y 2>/dev/null
-key=$(gpg --batch --with-colons --list-secret-keys 'Vireta repository check' 2>/dev/null | awk -F: '/^fpr/ { print $10; exit }')
+key=$(throwaway_key 'Vireta repository check <check@invalid>' ed25519 1y)
+throwaway_key 'Some other repository <other@invalid>' ed25519 1y >/dev/null
 echo "throwaway repository key: $key"
 
 # The repository's files, served on 127.0.0.1: dist/apt as apt/, and the
@@ -555,8 +555,7 @@ pin_check() {
 # never updated gets apt's error, and the README's remedy mends it.
 rotation() {
     phase "a change of key: A, then A and B, then B"
-    gpg --batch --quiet --passphrase '' --quick-gen-key 'Vireta repository check, next key <next@invalid>' ed25519 sign 2y 2>/dev/null
-    next=$(gpg --batch --with-colons --list-secret-keys 'next key' | awk -F: '/^fpr/ { print $10; exit }')
+    next=$(throwaway_key 'Vireta repository check, next key <next@invalid>' ed25519 2y)
     echo "    key A $key, key B $next"
     cp "$(ls "$1"/vireta-archive-keyring_*_all.deb | sort -V | tail -n 1)" "$root/root/keyring1.deb"
     # The keyring's next version, from a copy of the tree.
@@ -684,21 +683,9 @@ for suite in $suites; do
     eval "made_$suite=\$!"
 done
 
-# refused EXPECTED COMMAND...: the command fails with one line on its
-# standard error that says EXPECTED (what it had done so far goes to its
-# standard output), and dist/apt is as it was.
-refused() {
-    expected=$1
-    shift
-    before=$(cd dist 2>/dev/null && find apt -type f -exec sha256sum {} + 2>/dev/null | sort | sha256sum)
-    ! output=$("$@" 2>&1 >/dev/null) || fail "not refused: $*"
-    [ "$(echo "$output" | grep -c .)" -eq 1 ] || fail "$*: refused in more than one line:
-$output"
-    case "$output" in *"$expected"*) ;; *) fail "$*: refused with '$output', not '$expected'" ;; esac
-    after=$(cd dist 2>/dev/null && find apt -type f -exec sha256sum {} + 2>/dev/null | sort | sha256sum)
-    [ "$before" = "$after" ] || fail "$*: refused, but dist/apt changed"
-    echo "refused: $* -> $output"
-}
+# A refusal (refused) leaves dist/apt as it was.
+refusal_state() { (cd dist 2>/dev/null && find apt -type f -exec sha256sum {} + 2>/dev/null | sort | sha256sum); }
+refusal_change="dist/apt changed"
 
 echo "One fix." >"$work/notes"
 phase "release 2.0.1"
@@ -706,7 +693,7 @@ sh scripts/release.sh 2.0.1 "$work/notes" | tail -n 2
 refused "needs VIRETA_SIGNING_KEY: apt refuses an unsigned repository" \
     env -u VIRETA_SIGNING_KEY sh scripts/release.sh --apt 2.0.1
 refused "no tag v2.0.9" sh scripts/release.sh --apt 2.0.9
-gpg --batch --quiet --passphrase '' --quick-gen-key 'Weak key <weak@invalid>' rsa2048 sign 1y 2>/dev/null
+throwaway_key 'Weak key <weak@invalid>' rsa2048 1y >/dev/null
 refused "signs with RSA of 2048 bits" env VIRETA_SIGNING_KEY=weak@invalid sh scripts/release.sh --apt 2.0.1
 phase "release.sh --apt 2.0.1 ($suites; ${VIRETA_APT_ARCHS:-amd64 arm64 i386})"
 named_host sh scripts/release.sh --apt 2.0.1 || fail "release.sh --apt 2.0.1 failed"
