@@ -67,6 +67,8 @@ set -eu
 . "$(dirname "$0")/debian-root.sh"
 cd "$(dirname "$0")/.."
 . scripts/common.sh
+# shellcheck source=ci/throwaway.sh
+. ci/throwaway.sh
 quick=""
 trust=""
 case "${1:-}" in
@@ -103,18 +105,16 @@ chmod 755 "$work"
 server=""
 cleanup_servers() {
     [ -z "$server" ] || kill "$server" 2>/dev/null || true
-    gpgconf --kill gpg-agent 2>/dev/null || true
+    throwaway_keyring_end
 }
 trap 'cleanup_servers; if grep -q " $work/" /proc/self/mountinfo; then echo "left $work in place: something is mounted in it" >&2; else rm -rf --one-file-system "$work"; fi' EXIT
 trap 'exit 1' INT TERM
 
 # The throwaway keys: the repository's, and another that apt must refuse.
-export GNUPGHOME="$work/gnupg"
-mkdir -m 700 "$GNUPGHOME"
+throwaway_keyring "$work/gnupg"
 # (The release refuses a key that expires within 180 days.)
-gpg --batch --quiet --passphrase '' --quick-gen-key 'Vireta repository check <check@invalid>' ed25519 sign 1y 2>/dev/null
-gpg --batch --quiet --passphrase '' --quick-gen-key 'Some other repository <other@invalid>' ed25519 sign 1y 2>/dev/null
-key=$(gpg --batch --with-colons --list-secret-keys 'Vireta repository check' 2>/dev/null | awk -F: '/^fpr/ { print $10; exit }')
+key=$(throwaway_key 'Vireta repository check <check@invalid>' ed25519 1y)
+throwaway_key 'Some other repository <other@invalid>' ed25519 1y >/dev/null
 echo "throwaway repository key: $key"
 
 # The repository's files, served on 127.0.0.1: dist/apt as apt/, and the
@@ -230,16 +230,32 @@ echo "the README's commands:"
 echo "$readme_commands" | sed 's/^/    /'
 
 # root_for SUITE DIR [PACKAGES]: a fresh root for the user: sudo, as the
-# README has it, an X server to show the window, and the AppStream tools
-# and icons a desktop has (gnome-software and plasma-discover bring them).
+# README has it, an X server to show the window and what scripts/session.py
+# starts it with, and the AppStream tools and icons a desktop has
+# (gnome-software and plasma-discover bring them).
 root_for() {
     phase "a fresh Debian $1 root"
     # shellcheck disable=SC2086
-    make_root ${root_cache:+--cache="$root_cache"} "$1" "$2" sudo wget gpg appstream apt-config-icons xvfb xauth x11-utils ${3:-}
+    make_root ${root_cache:+--cache="$root_cache"} "$1" "$2" sudo wget gpg appstream apt-config-icons \
+        xvfb python3 xdotool x11-utils ${3:-}
     # The README's commands answer apt's questions; here nobody does.
     echo 'APT::Get::Assume-Yes "true";' >"$2/etc/apt/apt.conf.d/90yes"
 }
-in_user_root() { in_root "$root" "$1" "$www" /srv/www; }
+# in_user_root COMMAND [OUTSIDE INSIDE]...: COMMAND in the user's root,
+# with the repository's files at /srv/www, this commit's ci/ and scripts/ at
+# /srv/ci and /srv/scripts, and the functions of ci/apt-client.sh.
+in_user_root() {
+    _user_command=$1
+    shift
+    in_root "$root" ". /srv/ci/apt-client.sh
+$_user_command" "$www" /srv/www "$PWD/ci" /srv/ci "$PWD/scripts" /srv/scripts "$@"
+}
+
+# installed_version PACKAGE: the version of PACKAGE installed in the root;
+# nothing when it is not installed.
+installed_version() {
+    dpkg-query --admindir="$root/var/lib/dpkg" -W -f '${db:Status-Abbrev}${Version}' "$1" 2>/dev/null | sed -n 's/^ii *//p'
+}
 
 # install_as_readme VERSION SUITE: the README's commands, as written but for
 # the repository's address, then the checks on what they did.
@@ -253,7 +269,7 @@ install_as_readme() {
     echo "    the key in the keyring package, as the README shows it: $key"
     echo "    /etc/apt/sources.list.d/vireta.sources:"
     sed 's/^/        /' "$root/etc/apt/sources.list.d/vireta.sources"
-    installed=$(in_user_root "dpkg-query -W -f '\${Version}' vireta")
+    installed=$(installed_version vireta)
     [ "$installed" = "$1" ] || fail "the README's commands installed vireta $installed, not $1"
     echo "vireta $installed installed"
 }
@@ -292,10 +308,8 @@ appstream_checks() {
 
 window_check() {
     phase "Debian $1: the installed program's window on Xvfb"
-    in_user_root "apt-get install -q vireta >/dev/null && xvfb-run -a sh -c '
-        XDG_RUNTIME_DIR=/tmp vireta & program=\$!
-        for i in \$(seq 100); do xwininfo -root -tree | grep -q \"\\\"Vireta\\\"\" && break; sleep 0.2; done
-        xwininfo -root -tree | grep \"\\\"Vireta\\\"\"; status=\$?; kill \$program; exit \$status'" \
+    in_user_root "apt-get install -q vireta >/dev/null &&
+        python3 /srv/scripts/session.py run sh -ec '. /srv/ci/apt-client.sh; vireta_window'" \
         >"$work/window.log" 2>&1 || { cat "$work/window.log"; fail "no Vireta window on Debian $1"; }
     grep '"Vireta"' "$work/window.log" | head -n 1 | sed 's/^ */    window: /'
 }
@@ -309,11 +323,9 @@ gnome_software_check() {
     gnome_shots=$(mktemp -d /var/tmp/vireta-gnome-software-XXXXXX)
     chmod 755 "$gnome_shots"
     status=0
-    in_root "$root" "mkdir -p /run/dbus /tmp/xdg && chmod 700 /tmp/xdg && dbus-daemon --system --fork --nopidfile &&
-        (/usr/libexec/packagekitd >/tmp/packagekitd.log 2>&1 &) && sleep 1 &&
-        XDG_RUNTIME_DIR=/tmp/xdg xvfb-run -a -s '-screen 0 1280x900x24' dbus-run-session -- \
-            python3 /srv/ci/gnome-software.py /srv/shots" \
-        "$www" /srv/www "$PWD/ci" /srv/ci "$gnome_shots" /srv/shots >"$work/gnome-software.log" 2>&1 || status=$?
+    in_user_root "mkdir -p /tmp/xdg && chmod 700 /tmp/xdg && with_packagekit env XDG_RUNTIME_DIR=/tmp/xdg \
+        python3 /srv/scripts/session.py run --screen 1280x900x24 dbus-run-session -- python3 /srv/ci/gnome-software.py /srv/shots" \
+        "$gnome_shots" /srv/shots >"$work/gnome-software.log" 2>&1 || status=$?
     grep -E '^(ok|FAIL|screenshot):' "$work/gnome-software.log" | sed 's/^/    /'
     echo "GNOME Software's screenshots and log: $gnome_shots"
     [ "$status" -eq 0 ] || { tail -n 30 "$work/gnome-software.log"; fail "GNOME Software did not find, show, install or open Vireta"; }
@@ -334,16 +346,13 @@ discover_check() {
         discover_shots=$(mktemp -d /var/tmp/vireta-discover-XXXXXX)
         chmod 755 "$discover_shots"
         mkdir -p /var/cache/vireta-ci/trixie-discover/apt
-        in_root "$root" "apt-get purge -q vireta >/dev/null && apt-get install -q --no-install-recommends \
+        in_user_root "apt-get purge -q vireta >/dev/null && apt-get install -q --no-install-recommends \
             plasma-discover plasma-desktop breeze-icon-theme kwin-wayland qt6-wayland python3-pyatspi \
             at-spi2-core xvfb x11-apps xdotool imagemagick packagekit packagekit-tools dbus polkitd >/dev/null" \
-            "$www" /srv/www /var/cache/vireta-ci/trixie-discover/apt /var/cache/apt/archives
+            /var/cache/vireta-ci/trixie-discover/apt /var/cache/apt/archives
     fi
     status=0
-    in_root "$root" "mkdir -p /run/dbus && dbus-daemon --system --fork --nopidfile &&
-        (/usr/libexec/packagekitd >/tmp/packagekitd-$2.log 2>&1 &) && sleep 1 &&
-        python3 /srv/ci/discover.py /srv/shots $2 ${3:-}" \
-        "$www" /srv/www "$PWD/ci" /srv/ci "$PWD/scripts" /srv/scripts "$discover_shots" /srv/shots \
+    in_user_root "with_packagekit python3 /srv/ci/discover.py /srv/shots $2 ${3:-}" "$discover_shots" /srv/shots \
         >"$work/discover-$2.log" 2>&1 || status=$?
     grep -E '^(ok|FAIL|note|screenshot):' "$work/discover-$2.log" | sed 's/^/    /'
     cp "$work/discover-$2.log" "$discover_shots/"
@@ -370,8 +379,7 @@ refusals() {
         in_user_root "apt-get install -q vireta" >"$work/refused-install.log" 2>&1 \
             && fail "apt installed vireta from the repository $copy/"
         grep -E '^E:' "$work/refused-install.log" | head -n 1 | sed 's/^/    /'
-        in_user_root "! dpkg-query -W -f '\${Status}' vireta 2>/dev/null | grep -q 'ok installed'" \
-            || fail "vireta is installed after the repository $copy/ was refused"
+        [ -z "$(installed_version vireta)" ] || fail "vireta is installed after the repository $copy/ was refused"
         echo "refused: $copy/, vireta not installed"
         in_user_root "rm -rf /var/lib/apt/lists/*"
     done
@@ -383,7 +391,7 @@ upgrade_check() {
     in_user_root "apt-get update -q && apt-get upgrade -q" >"$work/upgrade.log" 2>&1 \
         || { cat "$work/upgrade.log"; fail "apt upgrade failed on Debian $2"; }
     grep -E 'upgraded,|^Unpacking vireta|^Setting up vireta|^[EW]:' "$work/upgrade.log" | sed 's/^/    /'
-    installed=$(in_user_root "dpkg-query -W -f '\${Version}' vireta")
+    installed=$(installed_version vireta)
     [ "$installed" = "$1" ] || fail "apt upgrade left vireta $installed, not $1"
     echo "upgraded to vireta $installed"
 }
@@ -443,7 +451,7 @@ manual_check() {
         rm -f /var/lib/apt/lists/127.0.0.1[:_]* && cd /root && $commands" \
         || { cat "$work/manual.log"; fail "the README's setup by hand failed"; }
     grep -q "$key" "$work/manual.log" || fail "the README's key check by hand does not show the key $key"
-    installed=$(in_user_root "dpkg-query -W -f '\${Version}' vireta")
+    installed=$(installed_version vireta)
     [ "$installed" = "$1" ] || fail "the setup by hand installed vireta $installed, not $1"
     in_user_root "apt-get purge -q vireta >/dev/null && rm /etc/apt/keyrings/vireta-archive-keyring.pgp /etc/apt/sources.list.d/vireta.sources"
     echo "    the key shown, $key; vireta $installed installed from the source written by hand"
@@ -463,24 +471,7 @@ keyring_table() {
     printf '    %-9s %-8s %s\n' release state "the source after the upgrade and the trigger"
     for release in bookworm trixie forky sid noble none; do
         for state in absent written edited deleted; do
-            in_user_root "
-                names() {
-                    rm -f /etc/os-release /usr/lib/os-release
-                    [ \$1 = none ] && return
-                    sed 's/^VERSION_CODENAME=.*/VERSION_CODENAME='\$1'/' /root/os-release >/usr/lib/os-release
-                    ln -s ../usr/lib/os-release /etc/os-release
-                }
-                dpkg --purge vireta-archive-keyring >/dev/null 2>&1
-                names bookworm
-                [ $state = absent ] || dpkg -i /root/keyring.deb >/dev/null 2>&1
-                case $state in
-                    edited) sed -i 's|^Components: main\$|&\n# the administrator s line|' $sources ;;
-                    deleted) rm $sources ;;
-                esac
-                names $release
-                dpkg -i /root/keyring.deb >/root/table.log 2>&1
-                for i in 1 2; do dpkg-trigger --no-await /usr/lib/os-release && dpkg --triggers-only --pending; done >>/root/table.log 2>&1
-            " || { cat "$root/root/table.log"; fail "the keyring package failed on $release with the source $state"; }
+            in_user_root "keyring_upgrade $release $state $sources" || { cat "$root/root/table.log"; fail "the keyring package failed on $release with the source $state"; }
             case $release:$state in
                 bookworm:absent|bookworm:written|trixie:absent|trixie:written) expected="Suites: $release" ;;
                 *:written) expected="Suites: bookworm" ;;
@@ -513,7 +504,7 @@ keyring_table() {
     echo "    purged: no apt source, pin, state or ucf record left"
     phase "removal, and the source that version 2.0 wrote"
     in_user_root "dpkg -r vireta-archive-keyring >/dev/null 2>&1 && [ ! -e $sources ] &&
-        dpkg -i /root/keyring.deb >/dev/null 2>&1 && grep -q '^Suites: trixie\$' $sources" \
+        dpkg -i /root/keyring.deb >/dev/null 2>&1" && grep -q '^Suites: trixie$' "$root$sources" \
         || fail "removal left the unchanged apt source, or an install after it wrote none"
     echo "    removed: the unchanged source went with the key; installed again: written anew"
     in_user_root "echo '# the administrator s line' >>$sources && dpkg -r vireta-archive-keyring >/root/remove.log 2>&1 &&
@@ -521,9 +512,10 @@ keyring_table() {
         dpkg --purge vireta-archive-keyring >/dev/null 2>&1 && [ ! -e $sources ]" \
         || { cat "$root/root/remove.log"; fail "removal did not keep the changed source, or purge did not take it"; }
     echo "    removed: the changed source kept, said so; purged: gone"
-    in_user_root "printf '# Written by vireta-archive-keyring for Debian trixie; removed with it.\nTypes: deb\nURIs: %s/\nSuites: trixie\nComponents: main\nSigned-By: /usr/share/keyrings/vireta-archive-keyring.gpg\n' \
-            '$VIRETA_APT_URL' >$sources && dpkg -i /root/keyring.deb >/dev/null 2>&1 &&
-        grep -q 'vireta-archive-keyring keeps' $sources && [ ! -e $sources.ucf-dist ] && apt-get update -q >/dev/null" \
+    printf '# Written by vireta-archive-keyring for Debian trixie; removed with it.\nTypes: deb\nURIs: %s/\nSuites: trixie\nComponents: main\nSigned-By: /usr/share/keyrings/vireta-archive-keyring.gpg\n' \
+        "$VIRETA_APT_URL" >"$root$sources"
+    in_user_root "dpkg -i /root/keyring.deb >/dev/null 2>&1" && grep -q 'vireta-archive-keyring keeps' "$root$sources" \
+        && [ ! -e "$root$sources.ucf-dist" ] && in_user_root "apt-get update -q >/dev/null" \
         || fail "the source that version 2.0 wrote was not taken over"
     echo "    the source 2.0 wrote, unchanged: taken over by ucf as the package's own"
 }
@@ -539,7 +531,7 @@ pin_check() {
     hello=$(echo "$policy" | sed -n '/^hello:/,/^[a-z]/s/^ *Candidate: //p')
     [ -n "$hello" ] && [ "$hello" != 99.0 ] || fail "apt's candidate for hello is '$hello', the repository's"
     in_user_root "apt-get install -q hello >/dev/null 2>&1"
-    installed=$(in_user_root "dpkg-query -W -f '\${Version}' hello")
+    installed=$(installed_version hello)
     [ "$installed" = "$hello" ] || fail "apt installed hello $installed, not Debian's $hello"
     # The priority of each version, after it in apt's version table.
     echo "$policy" | sed -n '/^vireta:/,/^[a-z]/p' | grep -Eq "^ +(\*\*\* )?$1 500\$" \
@@ -555,8 +547,7 @@ pin_check() {
 # never updated gets apt's error, and the README's remedy mends it.
 rotation() {
     phase "a change of key: A, then A and B, then B"
-    gpg --batch --quiet --passphrase '' --quick-gen-key 'Vireta repository check, next key <next@invalid>' ed25519 sign 2y 2>/dev/null
-    next=$(gpg --batch --with-colons --list-secret-keys 'next key' | awk -F: '/^fpr/ { print $10; exit }')
+    next=$(throwaway_key 'Vireta repository check, next key <next@invalid>' ed25519 2y)
     echo "    key A $key, key B $next"
     cp "$(ls "$1"/vireta-archive-keyring_*_all.deb | sort -V | tail -n 1)" "$root/root/keyring1.deb"
     # The keyring's next version, from a copy of the tree.
@@ -571,7 +562,7 @@ rotation() {
         "$work/next/apt" >/dev/null || fail "the repository signed by A and B could not be written"
     sh scripts/apt-publish.sh "$work/next/apt" "$www/apt" >/dev/null
     updates_cleanly "$work/rotation.log" "apt-get update -q && apt-get install -q vireta-archive-keyring" || { cat "$work/rotation.log"; fail "keyring 2 did not come from the repository signed by A and B"; }
-    [ "$(in_user_root "dpkg-query -W -f '\${Version}' vireta-archive-keyring")" = "$next_version" ] \
+    [ "$(installed_version vireta-archive-keyring)" = "$next_version" ] \
         || fail "apt did not bring keyring $next_version"
     echo "    signed by A and B: apt update clean, keyring $next_version (A and B) installed"
     cp "$work/next/vireta-archive-keyring_${next_version}_all.deb" "$root/root/keyring2.deb"
@@ -664,10 +655,7 @@ fi
 
 # pkcon ARGS...: PackageKit's client, with the daemon on a system bus of
 # the root's own, started anew for each call.
-pkcon_in() {
-    in_user_root "mkdir -p /run/dbus && dbus-daemon --system --fork --nopidfile &&
-        (/usr/libexec/packagekitd >/tmp/packagekitd.log 2>&1 &) && sleep 1 && pkcon --plain --noninteractive $*"
-}
+pkcon_in() { in_user_root "with_packagekit pkcon --plain --noninteractive $*"; }
 
 suites=${VIRETA_APT_SUITES:-bookworm trixie}
 
@@ -681,24 +669,12 @@ git config user.email check@invalid
 for suite in $suites; do
     mkdir -p "$work/roots"
     root_for "$suite" "$work/roots/$suite" "packagekit packagekit-tools dbus polkitd" >"$work/root-$suite.log" 2>&1 &
-    eval "made_$suite=\$!"
+    echo $! >"$work/root-$suite.pid"
 done
 
-# refused EXPECTED COMMAND...: the command fails with one line on its
-# standard error that says EXPECTED (what it had done so far goes to its
-# standard output), and dist/apt is as it was.
-refused() {
-    expected=$1
-    shift
-    before=$(cd dist 2>/dev/null && find apt -type f -exec sha256sum {} + 2>/dev/null | sort | sha256sum)
-    ! output=$("$@" 2>&1 >/dev/null) || fail "not refused: $*"
-    [ "$(echo "$output" | grep -c .)" -eq 1 ] || fail "$*: refused in more than one line:
-$output"
-    case "$output" in *"$expected"*) ;; *) fail "$*: refused with '$output', not '$expected'" ;; esac
-    after=$(cd dist 2>/dev/null && find apt -type f -exec sha256sum {} + 2>/dev/null | sort | sha256sum)
-    [ "$before" = "$after" ] || fail "$*: refused, but dist/apt changed"
-    echo "refused: $* -> $output"
-}
+# A refusal (refused) leaves dist/apt as it was.
+refusal_state() { (cd dist 2>/dev/null && find apt -type f -exec sha256sum {} + 2>/dev/null | sort | sha256sum); }
+refusal_change="dist/apt changed"
 
 echo "One fix." >"$work/notes"
 phase "release 2.0.1"
@@ -706,7 +682,7 @@ sh scripts/release.sh 2.0.1 "$work/notes" | tail -n 2
 refused "needs VIRETA_SIGNING_KEY: apt refuses an unsigned repository" \
     env -u VIRETA_SIGNING_KEY sh scripts/release.sh --apt 2.0.1
 refused "no tag v2.0.9" sh scripts/release.sh --apt 2.0.9
-gpg --batch --quiet --passphrase '' --quick-gen-key 'Weak key <weak@invalid>' rsa2048 sign 1y 2>/dev/null
+throwaway_key 'Weak key <weak@invalid>' rsa2048 1y >/dev/null
 refused "signs with RSA of 2048 bits" env VIRETA_SIGNING_KEY=weak@invalid sh scripts/release.sh --apt 2.0.1
 phase "release.sh --apt 2.0.1 ($suites; ${VIRETA_APT_ARCHS:-amd64 arm64 i386})"
 named_host sh scripts/release.sh --apt 2.0.1 || fail "release.sh --apt 2.0.1 failed"
@@ -727,7 +703,7 @@ refused "${first##*/} is in the repository already, with other contents" \
     named_host sh scripts/apt-repository.sh "$work/apt-copy" "${first_suite}=$work/changed-deb"
 
 for suite in $suites; do
-    eval "wait \$made_$suite" || { cat "$work/root-$suite.log"; fail "no Debian $suite root"; }
+    wait "$(cat "$work/root-$suite.pid")" || { cat "$work/root-$suite.log"; fail "no Debian $suite root"; }
     cat "$work/root-$suite.log"
     root=$work/roots/$suite
     version=$(sed -n "s/^Version: \(2\.0\.1-1~.*\)/\1/p" "$www/apt/dists/$suite/main/binary-amd64/Packages")
@@ -742,7 +718,7 @@ for suite in $suites; do
     grep -q "vireta-$version\.amd64" "$work/pk.log" || fail "pkcon search does not find vireta $version"
     pkcon_in install vireta >"$work/pk.log" 2>&1 || { cat "$work/pk.log"; fail "pkcon install vireta failed"; }
     grep -E 'Installing|vireta|Finished' "$work/pk.log" | tail -n 4 | sed 's/^/    /'
-    [ "$(in_user_root "dpkg-query -W -f '\${Version}' vireta")" = "$version" ] || fail "pkcon did not install vireta $version"
+    [ "$(installed_version vireta)" = "$version" ] || fail "pkcon did not install vireta $version"
     echo "pkcon installed vireta $version"
 done
 

@@ -15,21 +15,21 @@
 set -eu
 cd "$(dirname "$0")/.."
 . scripts/common.sh
+# shellcheck source=ci/throwaway.sh
+. ci/throwaway.sh
 sh scripts/install-missing.sh git xz-utils dpkg-dev devscripts libwww-perl gpgv gnupg python3
 
 head=$(git rev-parse HEAD)
 work=$(mktemp -d)
 server=""
-GNUPGHOME=$work/gnupg
-export GNUPGHOME
 cleanup() {
     [ -z "$server" ] || kill "$server" 2>/dev/null || true
-    gpgconf --kill gpg-agent 2>/dev/null || true
+    throwaway_keyring_end
     rm -rf "$work"
 }
 trap cleanup EXIT
 trap 'exit 1' INT TERM
-mkdir -m 700 "$GNUPGHOME"
+throwaway_keyring "$work/gnupg"
 
 git clone -q . "$work/vireta"
 cd "$work/vireta"
@@ -40,19 +40,9 @@ git config user.email check@invalid
 # its paths as relative to it.
 [ -z "${CCACHE_DIR:-}" ] || export CCACHE_BASEDIR="$PWD"
 
-# refused EXPECTED COMMAND...: the command fails, with one line that says
-# EXPECTED, and leaves HEAD where it was.
-refused() {
-    expected=$1
-    shift
-    start=$(git rev-parse HEAD)
-    ! output=$("$@" 2>&1) || fail "not refused: $*"
-    [ "$(echo "$output" | wc -l)" -eq 1 ] || fail "$*: refused in more than one line:
-$output"
-    case "$output" in *"$expected"*) ;; *) fail "$*: refused with '$output', not '$expected'" ;; esac
-    [ "$(git rev-parse HEAD)" = "$start" ] || fail "$*: refused, but made a commit"
-    echo "refused: $* -> $output"
-}
+# A refusal (refused) leaves HEAD where it was.
+refusal_state() { git rev-parse HEAD; }
+refusal_change="made a commit"
 echo "One fix." >"$work/notes"
 refused "is not X.Y or X.Y.Z" sh scripts/release.sh 2.0.1-rc1 "$work/notes"
 refused "is not X.Y or X.Y.Z" sh scripts/release.sh v2.0.1 "$work/notes"
@@ -70,13 +60,11 @@ refused "the tree has uncommitted changes" sh scripts/release.sh 2.0.1 "$work/no
 git checkout -q README.md
 [ -z "$(git status --porcelain)" ] || fail "a refusal left the tree changed: $(git status --short)"
 
-gpg --batch --passphrase '' --quick-gen-key "Vireta release check <check@invalid>" ed25519 sign never \
-    2>"$work/gpg.log" || fail "no throwaway key: $(cat "$work/gpg.log")"
-key=$(gpg --batch --with-colons --list-secret-keys | awk -F: '/^fpr/ { print $10; exit }')
+key=$(throwaway_key "Vireta release check <check@invalid>" ed25519 never)
 echo "Throwaway release key: $key"
 # Keys the release refuses: too weak for apt 3.0, and about to expire.
-gpg --batch --passphrase '' --quick-gen-key "Weak key <weak@invalid>" rsa2048 sign never 2>/dev/null
-gpg --batch --passphrase '' --quick-gen-key "Expiring key <soon@invalid>" ed25519 sign 30d 2>/dev/null
+throwaway_key "Weak key <weak@invalid>" rsa2048 never >/dev/null
+throwaway_key "Expiring key <soon@invalid>" ed25519 30d >/dev/null
 refused "signs with RSA of 2048 bits, which apt 3.0 warns on" \
     env VIRETA_SIGNING_KEY=weak@invalid sh scripts/release.sh 2.0.1 "$work/notes"
 refused "expires on $(date -u -d '+30 days' +%Y-%m-%d), within 180 days" \

@@ -18,10 +18,12 @@ benchmarks and the desktop checks alike.
     session.py key KEY
         Presses KEY on $DISPLAY.
 
-The shell scripts reach it through session.sh beside it; the screen-reader
-test's harness and the installed window's check (debian/tests/window) use the
-Session class directly, with this folder on their module path, and the
-harness can run the session's servers in another Debian root (see Session).
+The shell scripts reach it through session.sh beside it, or run it as a
+command (ci/apt-repository.sh, in the Debian roots it makes); the
+screen-reader test's harness, the installed window's check
+(debian/tests/window) and ci/discover.py use the Session class directly,
+with this folder on their module path, and the harness can run the
+session's servers in another Debian root (see Session).
 """
 
 import argparse
