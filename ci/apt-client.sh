@@ -1,7 +1,7 @@
 # SPDX-FileCopyrightText: 2026 Orbelle <hello@orbelle.app>
 # SPDX-License-Identifier: GPL-3.0-or-later
 # shellcheck shell=sh
-# Sourced in the user's Debian root by ci/apt-repository.sh (in_user_root),
+# Sourced in the user's Debian root by ci/check-apt-repository.sh (in_user_root),
 # where the commit's ci/ and scripts/ are /srv/ci and /srv/scripts: what it
 # runs there that is more than a line.
 

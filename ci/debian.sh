@@ -89,6 +89,6 @@ done
 
 phase "the packages in a signed apt repository: install, and upgrade to a snapshot"
 # The snapshot's build from the version table, as a later upload.
-sh ci/apt-repository.sh --quick "$out" "$root/src/vireta/build-deb/versions/2.1~git20261216.abc1234-1"
+sh ci/check-apt-repository.sh --upgrade "$out" "$root/src/vireta/build-deb/versions/2.1~git20261216.abc1234-1"
 
 echo "Debian $release passed in $(($(date +%s) - start)) s."

@@ -12,7 +12,7 @@ GNOME Software runs on an X display of its own (Xvfb) with a session bus,
 and is read and worked through the accessibility tree, as a screen reader
 does. A screenshot of the search and of the page is kept in FOLDER.
 
-    xvfb-run -a -s '-screen 0 1280x900x24' dbus-run-session -- \\
+    python3 scripts/session.py run --screen 1280x900x24 dbus-run-session -- \\
         python3 ci/gnome-software.py FOLDER
 """
 import os

@@ -34,7 +34,7 @@ case "$what" in
     sed -i "s/^Version: .*/Version: $version.1/" "$work/unpacked/DEBIAN/control"
     dpkg-deb -Zxz -b "$work/unpacked" "$work/new/vireta_${version#*:}.1_amd64.deb" >/dev/null
     echo "the release to update to: vireta $version.1, the build of $version at the next revision"
-    sh ci/apt-repository.sh --quick "$work/old" "$work/new" --discover
+    sh ci/check-apt-repository.sh --upgrade "$work/old" "$work/new" --discover
     ;;
 --orca)
     sh scripts/install-missing.sh mmdebstrap git util-linux

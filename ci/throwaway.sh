@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # shellcheck shell=sh
 # Sourced by the checks of the release command (ci/upstream-release.sh,
-# ci/apt-repository.sh), after scripts/common.sh: keys made for one run
+# ci/check-apt-repository.sh), after scripts/common.sh: keys made for one run
 # alone, and the check of a refusal.
 
 # throwaway_keyring DIR: gpg's home (GNUPGHOME) in DIR, new and empty, so

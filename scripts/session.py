@@ -19,7 +19,7 @@ benchmarks and the desktop checks alike.
         Presses KEY on $DISPLAY.
 
 The shell scripts reach it through session.sh beside it, or run it as a
-command (ci/apt-repository.sh, in the Debian roots it makes); the
+command (ci/check-apt-repository.sh, in the Debian roots it makes); the
 screen-reader test's harness, the installed window's check
 (debian/tests/window) and ci/discover.py use the Session class directly,
 with this folder on their module path, and the harness can run the

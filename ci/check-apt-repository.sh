@@ -4,7 +4,7 @@
 # The user's path to Vireta: the signed apt repository, installed from as
 # the README says, in fresh Debian roots.
 #
-#   sh ci/apt-repository.sh
+#   sh ci/check-apt-repository.sh
 # in a throwaway clone of HEAD with a throwaway key, as the release check
 # does: releases 2.0.1 and publishes it with `release.sh --apt 2.0.1`, its
 # keyring package lintian-clean; then, with dist/apt served on 127.0.0.1,
@@ -23,7 +23,7 @@
 # VIRETA_APT_ARCHS, which the release command reads, build fewer (the roots
 # are those of the suites built).
 #
-#   sh ci/apt-repository.sh --quick OLD_DIR NEW_DIR
+#   sh ci/check-apt-repository.sh --upgrade OLD_DIR NEW_DIR
 # CI's form: OLD_DIR and NEW_DIR hold Debian 13 amd64 builds (vireta_*.deb,
 # and the .dsc with its files where there), NEW newer. The repository is
 # written from them by the code the release command uses
@@ -32,7 +32,7 @@
 # commands install OLD, appstreamcli gives the component, apt upgrade
 # brings NEW, and the two refusals. No builds, no PackageKit.
 #
-#   sh ci/apt-repository.sh --trust
+#   sh ci/check-apt-repository.sh --trust
 # CI's form for what the repository's trust rests on, which needs no build:
 # a stand-in vireta 1.0 and 1.1 (the real menu entry, metainfo and icons),
 # for bookworm and trixie, in one fresh Debian 13 root. The README's
@@ -63,37 +63,36 @@
 # with docs/'s copies, on 127.0.0.1 in a mount namespace that names it so.
 # Run as root.
 set -eu
-# shellcheck source=ci/debian-root.sh
-. "$(dirname "$0")/debian-root.sh"
 cd "$(dirname "$0")/.."
 . scripts/common.sh
+. scripts/roots.sh
 # shellcheck source=ci/throwaway.sh
 . ci/throwaway.sh
-quick=""
+no_build=""
 trust=""
 case "${1:-}" in
     --trust)
-        [ $# -eq 1 ] || fail "usage: sh ci/apt-repository.sh --trust"
+        [ $# -eq 1 ] || fail "usage: sh ci/check-apt-repository.sh --trust"
         # Its roots need no other network either.
-        quick=1
+        no_build=1
         trust=1
-        # Beside the quick form's, with downloads of its own.
+        # Beside the upgrade form's, with downloads of its own.
         root_cache=/var/cache/vireta-ci/mmdebstrap-trixie-trust
         ;;
-    --quick)
+    --upgrade)
         [ $# -eq 3 ] || { [ $# -eq 4 ] && { [ "$4" = --gnome-software ] || [ "$4" = --discover ]; }; } \
-            || fail "usage: sh ci/apt-repository.sh [--quick OLD_DIR NEW_DIR [--gnome-software] | --trust]"
-        quick=1
+            || fail "usage: sh ci/check-apt-repository.sh [--upgrade OLD_DIR NEW_DIR [--gnome-software] | --trust]"
+        no_build=1
         gnome="" discover=""
         case ${4:-} in --gnome-software) gnome=1 ;; --discover) discover=1 ;; esac
         old=$(input_folder "$2")
         new=$(input_folder "$3")
         ;;
     '') ;;
-    *) fail "usage: sh ci/apt-repository.sh [--quick OLD_DIR NEW_DIR [--gnome-software] | --trust]" ;;
+    *) fail "usage: sh ci/check-apt-repository.sh [--upgrade OLD_DIR NEW_DIR [--gnome-software] | --trust]" ;;
 esac
 [ "$(id -u)" -eq 0 ] || fail "$0 makes Debian roots: run it as root"
-# What writes the repository too: the quick forms write it in a network
+# What writes the repository too: the --upgrade and --trust forms write it in a network
 # namespace of their own, where nothing can be installed.
 # shellcheck disable=SC2086 # lists of packages
 sh scripts/install-missing.sh mmdebstrap util-linux git openssl python3 sbuild uidmap devscripts iproute2 lintian \
@@ -107,7 +106,7 @@ cleanup_servers() {
     [ -z "$server" ] || kill "$server" 2>/dev/null || true
     throwaway_keyring_end
 }
-trap 'cleanup_servers; if grep -q " $work/" /proc/self/mountinfo; then echo "left $work in place: something is mounted in it" >&2; else rm -rf --one-file-system "$work"; fi' EXIT
+trap 'cleanup_servers; remove_work' EXIT
 trap 'exit 1' INT TERM
 
 # The throwaway keys: the repository's, and another that apt must refuse.
@@ -156,11 +155,12 @@ print("ready", flush=True)
 server.serve_forever()
 END
 # named_host COMMAND...: COMMAND where the screenshots' host is this machine,
-# its HTTPS server running meanwhile. The quick form, which needs no other
-# network, runs it in a network namespace of its own, so that it can run
-# beside anything else; the release command's builds need the mirror.
+# its HTTPS server running meanwhile. The --upgrade and --trust forms, which
+# build nothing and need no other network, run it in a network namespace of
+# its own, so that it can run beside anything else; the release command's
+# builds need the mirror.
 named_host() {
-    unshare --mount --propagation private ${quick:+--net} sh -c '
+    unshare --mount --propagation private ${no_build:+--net} sh -c '
         work=$0
         [ -z "$1" ] || ip link set lo up
         shift
@@ -176,7 +176,7 @@ named_host() {
         status=0
         "$@" || status=$?
         kill "$server"
-        exit "$status"' "$work" "$quick" "$@"
+        exit "$status"' "$work" "$no_build" "$@"
 }
 
 # publish: dist/apt as the server shows it, and the two copies to refuse:
@@ -617,7 +617,7 @@ if [ -n "$trust" ]; then
     exit 0
 fi
 
-if [ -n "$quick" ]; then
+if [ -n "$no_build" ]; then
     old_version=$(dpkg-deb -f "$(ls "$old"/vireta_*_amd64.deb | head -n 1)" Version)
     new_version=$(dpkg-deb -f "$(ls "$new"/vireta_*_amd64.deb | head -n 1)" Version)
     dpkg --compare-versions "$new_version" gt "$old_version" || fail "$new holds $new_version, not newer than $old's $old_version"
