@@ -2,7 +2,7 @@
 # SPDX-FileCopyrightText: 2026 Orbelle <hello@orbelle.app>
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Vireta in KDE Plasma on Debian 13, from a Debian 13 build (sh ci/debian.sh
-# trixie --once leaves it in build-deb/trixie/): Discover against the apt
+# trixie leaves it in build-deb/trixie/): Discover against the apt
 # repository (ci/discover.py), or Orca in Plasma's sessions
 # (ci/plasma-orca.py). Each names at the end the folder that keeps a
 # screenshot of each step. Runs as root.

@@ -51,13 +51,22 @@ dsc=$(ls "$work"/src/build-deb/*.dsc)
 distribution=$(dpkg-parsechangelog -l "$work/src/debian/changelog" -S Distribution)
 cp "$dsc" "$work"/src/build-deb/*.tar.* "$out/"
 
-# One chroot, for the build, the autopkgtests and piuparts. apt-utils:
-# sbuild's cross builds resolve with apt's solver, which it copies from this
-# machine into a chroot that lacks one, where another release's libapt-pkg
-# cannot run it. Downloads are kept per suite and architecture, as builds
-# of two architectures run side by side.
-chroot=$work/$suite.tar.gz
-make_root --cache="/var/cache/vireta-ci/$suite-buildd-$arch" --variant=buildd "$suite" "$chroot" apt-utils
+# One chroot, for the build, the autopkgtests and piuparts, kept for a day
+# and shared by the builds of every architecture: sbuild brings it up to
+# date first, and the autopkgtests and piuparts fetch the package lists
+# anew. The first build makes it while the others wait. apt-utils: sbuild's cross builds resolve with
+# apt's solver, which it copies from this machine into a chroot that lacks
+# one, where another release's libapt-pkg cannot run it.
+chroot=/var/cache/vireta-ci/sbuild-$suite.tar.gz
+mkdir -p /var/cache/vireta-ci
+(
+    flock 9
+    if [ -z "$(find "$chroot" -mmin -1440 2>/dev/null)" ]; then
+        rm -f "$chroot"
+        make_root --cache="/var/cache/vireta-ci/$suite-buildd" --variant=buildd "$suite" "$work/chroot.tar.gz" apt-utils
+        mv "$work/chroot.tar.gz" "$chroot"
+    fi
+) 9>"$chroot.lock"
 echo "sbuild: a Debian $suite chroot in $(($(date +%s) - start)) s"
 
 checks=1
