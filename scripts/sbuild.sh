@@ -128,10 +128,12 @@ $emulated
 \$autopkgtest_root_args = '';
 \$autopkgtest_opts = ['--setup-commands', 'apt-get update -q', '--', 'unshare', '--release', '$suite', '--arch', '%a',
     '--tarball', '$chroot'];
-# piuparts installs, removes and purges the packages in another copy.
+# piuparts installs, removes and purges the packages in another copy; it
+# runs here, as root, and calls chroot and mount, which sbuild's bare
+# environment does not find.
 \$run_piuparts = $checks;
 \$piuparts_require_success = 1;
-\$piuparts_root_args = [''];
+\$piuparts_root_args = ['env', 'PATH=/usr/sbin:/usr/bin:/sbin:/bin'];
 \$piuparts_opts = ['--no-eatmydata', '--basetgz', '$chroot', '--distribution', '$suite', '--mirror', '$(debian_mirror) main'];
 1;
 END
