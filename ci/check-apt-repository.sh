@@ -91,11 +91,10 @@ case "${1:-}" in
     '') ;;
     *) fail "usage: sh ci/check-apt-repository.sh [--upgrade OLD_DIR NEW_DIR [--gnome-software] | --trust]" ;;
 esac
-[ "$(id -u)" -eq 0 ] || fail "$0 makes Debian roots: run it as root"
 # What writes the repository too: the --upgrade and --trust forms write it in a network
 # namespace of their own, where nothing can be installed.
 # shellcheck disable=SC2086 # lists of packages
-sh scripts/install-missing.sh mmdebstrap util-linux git openssl python3 sbuild uidmap devscripts iproute2 lintian \
+sh scripts/install-missing.sh openssl python3 sbuild uidmap devscripts iproute2 lintian \
     $repository_packages
 start=$(date +%s)
 phase() { echo "== $* ($(($(date +%s) - start)) s in)"; }

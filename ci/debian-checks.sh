@@ -6,14 +6,11 @@
 # of this commit. Runs as root.
 #   sh ci/debian-checks.sh DIR [RELEASE]
 set -eu
-given=$(realpath -m -- "${1:-.}")
-release=${2:-trixie}
 cd "$(dirname "$0")/.."
 . scripts/common.sh
 . scripts/roots.sh
-[ "$(id -u)" -eq 0 ] || fail "$0 makes a Debian root: run it as root"
-out=$(input_folder "${1:+$given}")
-sh scripts/install-missing.sh mmdebstrap git util-linux
+out=$(input_folder "${1:-}")
+release=${2:-trixie}
 phase() { echo "== $* ($(($(date +%s) - start)) s in)"; }
 commit_root "$release"
 

@@ -7,14 +7,12 @@
 # CPack package (ea94a06) in the clone. Runs as root.
 #   sh ci/debian-piuparts.sh DIR [RELEASE]
 set -eu
-given=$(realpath -m -- "${1:-.}")
-release=${2:-trixie}
 cd "$(dirname "$0")/.."
 . scripts/common.sh
 . scripts/roots.sh
-[ "$(id -u)" -eq 0 ] || fail "$0 makes Debian roots: run it as root"
-input=$(input_folder "${1:+$given}")
-sh scripts/install-missing.sh mmdebstrap util-linux git apt-utils
+input=$(input_folder "${1:-}")
+release=${2:-trixie}
+sh scripts/install-missing.sh apt-utils
 start=$(date +%s)
 work_folder
 cpack_commit=ea94a06

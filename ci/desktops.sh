@@ -14,8 +14,6 @@ case "${1:-}" in
     --screenshots) docs=docs ;;
     *) echo "usage: $0 [--screenshots]" >&2; exit 2 ;;
 esac
-[ "$(id -u)" -eq 0 ] || fail "$0 makes a Debian root: run it as root"
-sh scripts/install-missing.sh mmdebstrap git util-linux
 . scripts/roots.sh
 commit_root trixie
 shots=$(mktemp -d /var/tmp/vireta-desktops-XXXXXX)

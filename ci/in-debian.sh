@@ -38,12 +38,10 @@ if [ -n "$arch" ]; then
     [ -z "$checks$orca_for" ] || { echo "scripts and --orca-for run on this machine's architecture, not with --arch" >&2; exit 2; }
     exec sh ci/arch.sh "$release" "$arch"
 fi
-[ "$(id -u)" -eq 0 ] || { echo "$0 makes a Debian root: run it as root" >&2; exit 1; }
 if [ -n "$orca_for" ] && [ ! -x "$orca_for" ]; then
     [ "$orca_for" = "$PWD/build/app/vireta" ] || fail "no program at $orca_for to hear with Debian $release's Orca"
     sh scripts/setup.sh vireta
 fi
-sh scripts/install-missing.sh mmdebstrap git util-linux
 . scripts/roots.sh
 commit_root "$release"
 

@@ -17,7 +17,6 @@ usage="usage: sh ci/plasma.sh --discover BUILD_DIR | --orca BUILD_DIR [x11|plasm
 what=$1
 input=$(input_folder "$2")
 shift 2
-[ "$(id -u)" -eq 0 ] || fail "$0 makes Debian roots: run it as root"
 deb=$(find "$input" -maxdepth 1 -name "vireta_*_amd64.deb" | sort | head -n 1)
 
 case "$what" in
@@ -37,7 +36,6 @@ case "$what" in
     sh ci/check-apt-repository.sh --upgrade "$work/old" "$work/new" --discover
     ;;
 --orca)
-    sh scripts/install-missing.sh mmdebstrap git util-linux
     commit_root trixie
     shots=$(mktemp -d /var/tmp/vireta-plasma-orca-XXXXXX)
     cp "$deb" "$root/tmp/"

@@ -6,7 +6,11 @@
 # roots and chroots with mmdebstrap from this machine's Debian mirror, and
 # running commands in them.
 # Downloads are kept in /var/cache/vireta-ci, a cache only: the project's own
-# scripts still install everything they need in each root.
+# scripts still install everything they need in each root. Sourcing it
+# fails unless the script runs as root, and installs the tools it uses.
+
+[ "$(id -u)" -eq 0 ] || fail "$0 makes Debian roots: run it as root"
+sh scripts/install-missing.sh mmdebstrap util-linux git
 
 # work_folder: a new folder ($work) for roots, removed by remove_work when
 # the script ends.
@@ -26,13 +30,16 @@ remove_work() {
 }
 
 # input_folder DIR: the folder of built packages a script was given, as an
-# absolute path, or the failure that says what to give.
+# absolute path, or the failure that says what to give. A relative DIR is
+# taken from where the script started: the scripts move to the top folder
+# first, and cd keeps the folder it left in OLDPWD.
 input_folder() {
     [ -n "${1:-}" ] || fail "no folder given: name the folder that holds the built vireta_*.deb and .changes"
-    [ -d "$1" ] || fail "no folder $1"
-    ls "$1"/vireta_*.deb >/dev/null 2>&1 \
+    case $1 in /*) _folder=$1 ;; *) _folder=${OLDPWD:-$PWD}/$1 ;; esac
+    [ -d "$_folder" ] || fail "no folder $1"
+    ls "$_folder"/vireta_*.deb >/dev/null 2>&1 \
         || fail "no vireta_*.deb in $1: build the package first (sh ci/debian.sh leaves it in build-deb/RELEASE/)"
-    realpath "$1"
+    realpath "$_folder"
 }
 
 # make_root [--cache=DIR] [OPTION...] RELEASE DIR [PACKAGE...]: a fresh root

@@ -30,8 +30,7 @@ if [ "${1:-}" = --host ]; then
     arch=${2:?"$usage"}
     shift 2
 fi
-[ "$(id -u)" -eq 0 ] || fail "$0 builds in chroots of its own and registers emulators: run it as root"
-sh scripts/install-missing.sh sbuild mmdebstrap uidmap autopkgtest piuparts blhc dpkg-dev util-linux
+sh scripts/install-missing.sh sbuild uidmap autopkgtest piuparts blhc dpkg-dev
 for ids in /etc/subuid /etc/subgid; do
     grep -q '^root:' "$ids" 2>/dev/null || echo 'root:100000:65536' >>"$ids"
 done
