@@ -129,11 +129,13 @@ $emulated
     '--tarball', '$chroot'];
 # piuparts installs, removes and purges the packages in another copy; it
 # runs here, as root, and calls chroot and mount, which sbuild's bare
-# environment does not find.
+# environment does not find. The folder in which apt-utils (in the chroot
+# for the cross builds) has debconf read packages' templates stays after
+# any purge, and is not the package's.
 \$run_piuparts = $checks;
 \$piuparts_require_success = 1;
 \$piuparts_root_args = ['env', 'PATH=/usr/sbin:/usr/bin:/sbin:/bin'];
-\$piuparts_opts = ['--no-eatmydata', '--basetgz', '$chroot', '--distribution', '$suite', '--mirror', '$(debian_mirror) main'];
+\$piuparts_opts = ['--no-eatmydata', '--ignore', '/var/cache/debconf/tmp.ci/', '--basetgz', '$chroot', '--distribution', '$suite', '--mirror', '$(debian_mirror) main'];
 1;
 END
 
