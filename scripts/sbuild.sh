@@ -53,9 +53,10 @@ cp "$dsc" "$work"/src/build-deb/*.tar.* "$out/"
 # One chroot, for the build, the autopkgtests and piuparts, kept for a day
 # and shared by the builds of every architecture: sbuild brings it up to
 # date first, and the autopkgtests and piuparts fetch the package lists
-# anew. The first build makes it while the others wait. apt-utils: sbuild's cross builds resolve with
-# apt's solver, which it copies from this machine into a chroot that lacks
-# one, where another release's libapt-pkg cannot run it.
+# anew. The first build makes it while the others wait. apt-utils: sbuild's
+# cross builds resolve with apt's solver, which it copies from this machine
+# into a chroot that lacks one, where another release's libapt-pkg cannot
+# run it.
 chroot=/var/cache/vireta-ci/sbuild-$suite.tar.gz
 mkdir -p /var/cache/vireta-ci
 (
