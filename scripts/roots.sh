@@ -6,15 +6,14 @@
 # roots and chroots with mmdebstrap from this machine's Debian mirror, and
 # running commands in them.
 # Downloads are kept in /var/cache/vireta-ci, a cache only: the project's own
-# scripts still install everything they need in each root. Sourcing it
-# fails unless the script runs as root, and installs the tools it uses.
+# scripts still install everything they need in each root.
 
-[ "$(id -u)" -eq 0 ] || fail "$0 makes Debian roots: run it as root"
-sh scripts/install-missing.sh mmdebstrap util-linux git
-
-# work_folder: a new folder ($work) for roots, removed by remove_work when
-# the script ends.
+# work_folder: the start of every script that makes roots: fails unless run
+# as root, installs the tools used here, and makes a new folder ($work) for
+# the roots, removed by remove_work when the script ends.
 work_folder() {
+    [ "$(id -u)" -eq 0 ] || fail "$0 makes Debian roots: run it as root"
+    sh scripts/install-missing.sh mmdebstrap util-linux git
     work=$(mktemp -d /var/tmp/vireta-roots-XXXXXX)
     trap remove_work EXIT
 }

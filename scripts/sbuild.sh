@@ -30,11 +30,11 @@ if [ "${1:-}" = --host ]; then
     arch=${2:?"$usage"}
     shift 2
 fi
+work_folder
 sh scripts/install-missing.sh sbuild uidmap autopkgtest piuparts blhc dpkg-dev
 for ids in /etc/subuid /etc/subgid; do
     grep -q '^root:' "$ids" 2>/dev/null || echo 'root:100000:65536' >>"$ids"
 done
-work_folder
 mkdir -p "$out"
 log=$out/sbuild-$arch.log
 start=$(date +%s)
